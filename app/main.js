@@ -1,0 +1,2 @@
+// The page module. Runs after the core module (/studio.js), in document order.
+document.documentElement.dataset.pageReady = '1'
