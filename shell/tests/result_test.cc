@@ -21,6 +21,7 @@ TEST(Result, HoldsValueOrError) {
   EXPECT_TRUE(done.ok());
   Result<void> refused = quirelle::make_error(ErrorCode::forbidden, "forbidden path: /etc");
   EXPECT_EQ(refused.error().message, "forbidden path: /etc");
+  EXPECT_STREQ(quirelle::error_code_name(refused.error().code), "forbidden");
 }
 
 TEST(Result, MovesOnlyValuesOut) {

@@ -55,6 +55,9 @@ class Result<void> {
   bool ok_ = true;
 };
 
+/// A stable lower-case name for a code, for JSON answers to the page.
+const char* error_code_name(ErrorCode code);
+
 inline Error make_error(ErrorCode code, std::string message) {
   return Error{code, std::move(message)};
 }
