@@ -1,0 +1,1 @@
+export function makeError ({ status, code, kind, message, ...rest }) { const e = new Error(message); if (status !== undefined) e.status = status; if (code !== undefined) e.code = code; if (kind !== undefined) e.kind = kind; Object.assign(e, rest); return e }
