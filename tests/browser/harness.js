@@ -4,6 +4,7 @@ import { chromium } from 'playwright-core'
 import fs from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
+import * as esbuild from 'esbuild'
 import { startStaticServer } from '../../scripts/static-server.mjs'
 
 export const DIST = path.resolve(new URL('../../dist', import.meta.url).pathname)
@@ -13,13 +14,32 @@ export const CHROMIUM_FLAGS = Object.freeze([
   '--disable-component-update', '--disable-sync', '--no-first-run'
 ])
 
+const ROOT = path.resolve(new URL('../..', import.meta.url).pathname)
+
+/** Bundle a source module (path from the repository root) into one ES module text for the page. */
+export async function bundleForPage (entry) {
+  const out = await esbuild.build({
+    entryPoints: [path.join(ROOT, entry)], bundle: true, format: 'esm', target: 'es2022', write: false, logLevel: 'error'
+  })
+  return out.outputFiles[0].text
+}
+
 /**
  * Start a browser and a server. `route(req, res)` may answer requests before
- * dist/ does (mount fakes there). Resolves to
- * {browser, context, url, server, newPage(), close()}.
+ * dist/ does (mount fakes there). `modules` maps URL paths to source modules
+ * that are bundled and served same-origin, so a test page can import pure core
+ * modules under the real policy. Resolves to {context, url, server, newPage(), close()}.
  */
-export async function startBrowser ({ route, root = DIST } = {}) {
-  const server = await startStaticServer({ root, route })
+export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
+  const bundles = new Map()
+  const serveModules = async (req, res) => {
+    const entry = modules[new URL(req.url, 'http://x').pathname]
+    if (!entry) return route ? route(req, res) : false
+    if (!bundles.has(entry)) bundles.set(entry, bundleForPage(entry))
+    res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await bundles.get(entry))
+    return true
+  }
+  const server = await startStaticServer({ root, route: serveModules })
   const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'quirelle-chromium-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
