@@ -17,12 +17,16 @@ export const DEFAULT_THEME = 'dark'
 export const DESCRIPTION_MAX = 155
 
 const EXTRA_KEY = /^\w[\w-]*$/
-const LINE = /^(\w[\w-]*):\s*(.*)$/
+// Not `.`: it stops at U+2028, which may sit inside a quoted title.
+const LINE = /^(\w[\w-]*):\s*([^\n]*)$/
 // Characters a YAML reader refuses anywhere in a file (C0 and C1 controls
 // other than tab and NEL, unpaired surrogates, U+FFFE/FFFF). One pasted into a
 // title would stop the blog from building, so they are dropped.
 const NON_PRINTABLE = /[\x00-\x08\x0B\x0C\x0E-\x1F\x7F-\x84\x86-\x9F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g
 // What a YAML reader takes as a date or an instant; such a value is written bare.
+// A number both YAML readers (1.1 and 1.2) take as the same number, in the
+// form JavaScript writes it; such a value is written, and read back, bare.
+const PLAIN_NUMBER = /^-?(?:0|[1-9]\d*)(?:\.\d+)?$/
 const YAML_TIMESTAMP = /^\d{4}-\d\d?-\d\d?(?:(?:[Tt]|[ \t]+)\d\d?:\d\d:\d\d(?:\.\d*)?(?:[ \t]*(?:Z|[-+]\d\d?(?::\d\d)?))?)?$/
 
 const present = v => v !== undefined && v !== null
@@ -35,6 +39,10 @@ const rawText = v => (YAML_TIMESTAMP.test(oneLine(v)) ? oneLine(v) : quoted(v))
 const isFiniteNumberLike = v =>
   (typeof v === 'number' && Number.isFinite(v)) ||
   (typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v)))
+
+// Tags as our reader will see them (it splits at commas and drops empty
+// items), so the blog's YAML reader sees the same list.
+const tagList = tags => tags.flatMap(t => oneLine(t ?? '').split(',')).map(t => t.trim()).filter(Boolean)
 
 /** The citation entries that have an id, as {id, text} texts. */
 export function cleanCitations (list) {
@@ -52,7 +60,7 @@ function metadataLines (data) {
   if (present(d.description)) put('description', quoted(d.description))
   if (present(d.image) && d.image !== '') put('image', quoted(d.image))
   if (present(d.date)) put('date', rawText(d.date))
-  if (Array.isArray(d.tags)) put('tags', '[' + d.tags.map(quoted).join(', ') + ']')
+  if (Array.isArray(d.tags)) put('tags', '[' + tagList(d.tags).map(quoted).join(', ') + ']')
   const citations = cleanCitations(d.citations)
   if (citations.length) put('citations', JSON.stringify(citations).replace(NON_PRINTABLE, ''))
   if (present(d.series) && String(d.series).trim()) put('series', quoted(String(d.series).trim()))
@@ -64,7 +72,8 @@ function metadataLines (data) {
   for (const [key, value] of Object.entries(d)) {
     if (KNOWN.has(key) || !present(value) || !EXTRA_KEY.test(key)) continue
     if (typeof value === 'boolean') put(key, String(value))
-    else if (typeof value === 'number' && Number.isFinite(value)) put(key, String(value))
+    else if (typeof value === 'number' && PLAIN_NUMBER.test(String(value))) put(key, String(value))
+    else if (typeof value === 'number' && Number.isFinite(value)) put(key, quoted(value))
     else if (typeof value === 'string') put(key, quoted(value))
   }
   if (d.draft === true) put('draft', 'true')
@@ -78,6 +87,7 @@ export function serialise ({ data, body } = {}) {
   return ['---', ...metadataLines(data), '---', '', text].join('\n')
 }
 
+const isPlainNumber = v => PLAIN_NUMBER.test(v) && String(Number(v)) === v
 const stripQuotes = v => v.replace(/^["']/, '').replace(/["']$/, '')
 const unescape = v => v.replace(/\\([\\"])/g, '$1')
 
@@ -126,6 +136,9 @@ function readMetadata (block) {
       const n = stripQuotes(value)
       if (n.trim() !== '' && Number.isFinite(Number(n))) data.seriesPart = Number(n)
     } else if (value === 'true' || value === 'false') data[key] = value === 'true'
+    // A hand-written bare number in a key of the author's own stays a number,
+    // so rewriting the file does not turn it into text for the blog's reader.
+    else if (!KNOWN.has(key) && isPlainNumber(value)) data[key] = Number(value)
     else data[key] = unescape(stripQuotes(value))
   })
   return data
