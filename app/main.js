@@ -1,2 +1,16 @@
-// The page module. Runs after the core module (/studio.js), in document order.
+// The page module. Runs after the core module (/studio.js), in document order,
+// once the whole page markup exists.
+import { installTheme } from './ui/theme.js'
+import { installSurfaces } from './ui/surfaces.js'
+import { installTabTrap } from './ui/tab-trap.js'
+import { installEscapeList } from './ui/escape-list.js'
+import { installKeyboardBand } from './ui/keyboard-band.js'
+
+installTheme(window)
+// Surfaces present now are watched; markup added by script later calls watchSurface.
+installSurfaces(window)
+installTabTrap(window)
+installEscapeList(window)
+installKeyboardBand({ win: window })
+
 document.documentElement.dataset.pageReady = '1'
