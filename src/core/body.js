@@ -1,0 +1,311 @@
+// The published body: each block as the Markdown or HTML island the blog's
+// CommonMark renderer reads, and the footnote definitions for citations.
+// The pieces of block markup shared with the preview renderer live here too.
+import { DOM_ID, alignOf, headingLevel, heightCapPx, safeEmbedSrc, SAFE_IMAGE_DATA_URL, widthPercent } from './block-doc.js'
+import { normaliseUrl, sanitiseHtml } from './sanitise-html.js'
+import { sanitise as sanitiseSvg } from './sanitise-svg.js'
+import { escapeAttr, escapeMarkdownText, escapeText } from './escape.js'
+
+/** A citation id as footnotes use it. */
+export const CITE_ID = /^[a-z][\w-]*$/
+export const YOUTUBE_PLAYER = 'https://www.youtube-nocookie.com'
+export const VIMEO_PLAYER = 'https://player.vimeo.com'
+
+const FIGURE_PLACES = new Set(['wide', 'left', 'right'])
+const asText = value => (value == null ? '' : String(value))
+// One-line islands: a line break inside a caption or an attribute would let a
+// blank line end the HTML block early, and a reader sees a space either way.
+const oneLine = value => asText(value).replace(/\s*[\r\n]+\s*/g, ' ')
+
+// ---- Shared pieces of block markup ---------------------------------------
+
+/** ` style="--blk-w:{w}%" data-align="{align}"` when the width counts, else ''. */
+export function sizeAttrs (block) {
+  const w = widthPercent(block.width)
+  return w === null ? '' : ` style="--blk-w:${w}%" data-align="${alignOf(block.align)}"`
+}
+
+/** Class suffix for embed, playground and gallery placements. */
+export function placementClass (placement) {
+  return placement === 'wide' ? ' breakout' : placement === 'left' ? ' img-left' : placement === 'right' ? ' img-right' : ''
+}
+
+/** ` class="…"` for an image block, or '' when it has no classes. */
+export function imageClassAttr (block) {
+  const classes = []
+  if (block.placement === 'wide') {
+    classes.push('breakout')
+  } else {
+    if (block.placement === 'left') classes.push('img-left')
+    if (block.placement === 'right') classes.push('img-right')
+    if (block.size === 'sm') classes.push('img-sm')
+    if (block.size === 'md') classes.push('img-md')
+  }
+  return classes.length ? ` class="${classes.join(' ')}"` : ''
+}
+
+/** The height cap style for `short`, `medium` or `tall`, else ''. */
+export function capStyle (heightCap) {
+  const px = heightCapPx(heightCap)
+  return px === null ? '' : ` style="max-height:${px}px;width:auto;max-width:100%;display:block;margin-inline:auto"`
+}
+
+/** `<figcaption>` holding the escaped caption, or '' when it is empty. */
+export function figcaption (caption) {
+  const text = asText(caption)
+  return text.trim() ? `<figcaption>${escapeText(text)}</figcaption>` : ''
+}
+
+/**
+ * The island tidy: Markdown ends an HTML block at a blank line and reads a
+ * line indented four or more as code, so blank lines go and long indents
+ * become two spaces.
+ */
+export function tidyIsland (text) {
+  return asText(text).split('\n')
+    .filter(line => line.trim() !== '')
+    .map(line => line.replace(/^[ \t]{4,}/, '  '))
+    .join('\n')
+}
+
+/** A widget script with every `</script` escaped, letters keeping their case. */
+export function escapeScript (js) {
+  return asText(js).trim().replace(/<\/(script)/gi, '<\\/$1')
+}
+
+/** A widget style sheet, tidied, with every `</style` escaped. */
+export function escapeStyle (css) {
+  return tidyIsland(css).replace(/<\/(style)/gi, '<\\/$1')
+}
+
+/** The figure element, its backdrop and sanitised SVG; `origin` prefixes site paths. */
+export function figureElement (block, { slug, origin = '' }) {
+  const place = FIGURE_PLACES.has(block.placement) ? block.placement : 'default'
+  const sticker = block.kind === 'sticker' ? ' fig--sticker' : ''
+  const draw = block.animation === 'draw' ? ' data-draw' : ''
+  return `<figure class="fig fig--${place}${sticker}"${draw}${sizeAttrs(block)}>` +
+    backdrop(block.base, slug, origin) + sanitiseSvg(block.svg) + figcaption(block.caption) + '</figure>'
+}
+
+function backdrop (base, slug, origin) {
+  if (!base || typeof base !== 'object') return ''
+  let address
+  if (base.file) address = `${origin}/images/posts/${slug}/${base.file}`
+  else if (SAFE_IMAGE_DATA_URL.test(asText(base.base64).trim())) address = asText(base.base64).trim()
+  else return ''
+  return `<img src="${escapeAttr(address)}" alt="${escapeAttr(base.alt)}" loading="lazy">`
+}
+
+/**
+ * A table's cells as plain texts: {header, body} padded or cut to the column
+ * count; the first row is the header when `header` is empty. Null when there
+ * is nothing to write.
+ */
+export function tableGrid (block) {
+  const header = Array.isArray(block.header) ? block.header : []
+  const rows = (Array.isArray(block.rows) ? block.rows : []).map(r => (Array.isArray(r) ? r : []))
+  if (!header.length && !rows.length) return null
+  const columns = header.length || Math.max(0, ...rows.map(r => r.length))
+  if (!columns) return null
+  const fit = row => Array.from({ length: columns }, (_, i) => asText(row[i]))
+  return header.length
+    ? { header: fit(header), body: rows.map(fit) }
+    : { header: fit(rows[0]), body: rows.slice(1).map(fit) }
+}
+
+// ---- Inline HTML to Markdown ---------------------------------------------
+
+const NAMED_REFS = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' }
+
+function decodeReferences (text) {
+  return text.replace(/&(?:#x([0-9a-f]+)|#(\d+)|([a-z]+));/gi, (whole, hex, dec, name) => {
+    if (name) return Object.hasOwn(NAMED_REFS, name.toLowerCase()) ? NAMED_REFS[name.toLowerCase()] : whole
+    const n = hex ? parseInt(hex, 16) : parseInt(dec, 10)
+    return n > 0 && n <= 0x10ffff ? String.fromCodePoint(n) : whole
+  })
+}
+
+const attrValue = (attrs, name) => {
+  const m = new RegExp(`(?:^|\\s)${name}="([^"]*)"`, 'i').exec(attrs)
+  return m ? m[1] : null
+}
+const stripTags = html => html.replace(/<[^>]*>/g, '')
+
+// Markdown code span around `code`: one backtick, or a longer run when the
+// code holds backticks itself, so the span cannot end early.
+function codeSpan (code) {
+  const longest = Math.max(0, ...(code.match(/`+/g) || []).map(run => run.length))
+  if (!longest) return '`' + code + '`'
+  const fence = '`'.repeat(longest + 1)
+  return `${fence} ${code} ${fence}`
+}
+
+/**
+ * Inline HTML of a text or quote block to inline Markdown: footnote
+ * references, links (javascript: and vbscript: keep only their text), code,
+ * strong and em; other tags go; `&lt;` and `&gt;` stay so typed angle brackets
+ * never become markup.
+ */
+export function inlineHtmlToMd (html) {
+  const held = []
+  // Code is finished Markdown: later steps must neither strip the tags an
+  // author wrote inside it nor collapse its spaces.
+  const hold = md => `\uE000${held.push(md) - 1}\uE001`
+  let md = asText(html).replace(/\uE000/g, '&#57344;').replace(/\uE001/g, '&#57345;')
+  md = md.replace(/<sup\b([^>]*)>[\s\S]*?<\/sup\s*>/gi, (whole, attrs) => {
+    const cls = attrValue(attrs, 'class')
+    if (cls === null || !cls.split(/\s+/).includes('fn-ref')) return whole
+    const id = decodeReferences(attrValue(attrs, 'data-fn') ?? '')
+    return CITE_ID.test(id) ? `[^${id}]` : ''
+  })
+  md = md.replace(/<a\b([^>]*)>([\s\S]*?)<\/a\s*>/gi, (whole, attrs, inner) => {
+    const href = attrValue(attrs, 'href')
+    if (href === null) return whole
+    const text = stripTags(inner)
+    const scheme = normaliseUrl(decodeReferences(href))
+    if (scheme.startsWith('javascript:') || scheme.startsWith('vbscript:')) return text
+    return `[${text}](${href})`
+  })
+  md = md.replace(/<code>([\s\S]*?)<\/code\s*>/gi, (_, inner) => hold(codeSpan(decodeReferences(stripTags(inner)))))
+  md = md.replace(/<(strong|b)(?:\s[^>]*)?>([\s\S]*?)<\/\1\s*>/gi, '**$2**')
+  md = md.replace(/<(em|i)(?:\s[^>]*)?>([\s\S]*?)<\/\1\s*>/gi, '*$2*')
+  md = md.replace(/<br\b[^>]*>/gi, ' ')
+  md = md.replace(/<\/?[a-zA-Z][^>]*>/g, '')
+  md = md.replace(/&amp;/g, '&').replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&nbsp;/g, ' ')
+  md = md.replace(/[ \t]+/g, ' ').trim()
+  return md.replace(/\uE000(\d+)\uE001/g, (_, i) => held[Number(i)])
+}
+
+// ---- Footnote text filters -----------------------------------------------
+
+const DANGEROUS_SCHEME = '\\s*(?:javascript|data|vbscript):'
+
+/** Markdown images, links and autolinks with a javascript:, data: or vbscript: address lose it. */
+export function stripDangerousMdLinks (text) {
+  return asText(text)
+    .replace(new RegExp(`!\\[([^\\]]*)\\]\\(${DANGEROUS_SCHEME}[^)]*\\)`, 'gi'), '$1')
+    .replace(new RegExp(`\\[([^\\]]*)\\]\\(${DANGEROUS_SCHEME}[^)]*\\)`, 'gi'), '$1')
+    .replace(new RegExp(`<${DANGEROUS_SCHEME}[^>]*>`, 'gi'), '')
+}
+
+/** A citation's text as a footnote definition holds it: sanitised, one line. */
+export function citationDefText (text) {
+  return stripDangerousMdLinks(sanitiseHtml(text))
+    .replace(/[\r\n]+/g, ' ').replace(/[ \t]+/g, ' ').trim()
+}
+
+// ---- Blocks --------------------------------------------------------------
+
+function tableCell (cell) {
+  return escapeText(cell.replace(/\|/g, '\\|').replace(/\r\n|\r|\n/g, ' ').trim())
+}
+
+function embedBody (block) {
+  const pc = placementClass(block.placement)
+  const size = sizeAttrs(block)
+  const title = escapeAttr(oneLine(block.title))
+  const id = escapeAttr(block.videoId)
+  if (block.provider === 'youtube' && block.videoId) {
+    return `<div class="embed-16x9${pc}"${size}>\n  <iframe src="${YOUTUBE_PLAYER}/embed/${id}" title="${title}" loading="lazy" allowfullscreen></iframe>\n</div>`
+  }
+  if (block.provider === 'vimeo' && block.videoId) {
+    return `<div class="embed-16x9${pc}"${size}>\n  <iframe src="${VIMEO_PLAYER}/video/${id}" title="${title}" loading="lazy" allowfullscreen></iframe>\n</div>`
+  }
+  if (!block.src) return ''
+  const src = safeEmbedSrc(block.src)
+  if (!src) return ''
+  const poster = safeEmbedSrc(block.poster)
+  const video = `<video src="${escapeAttr(src)}"${poster ? ` poster="${escapeAttr(poster)}"` : ''}${capStyle(block.heightCap)} controls preload="metadata" playsinline></video>`
+  const caption = figcaption(oneLine(block.caption))
+  return size || caption || pc ? `<figure class="blk-video${pc}"${size}>${video}${caption}</figure>` : video
+}
+
+function playgroundBody (block) {
+  const html = tidyIsland(block.html)
+  const css = escapeStyle(block.css)
+  const js = escapeScript(block.js)
+  if (!html && !css && !js) return ''
+  const id = DOM_ID.test(asText(block.domId)) ? ` id="${escapeAttr(block.domId)}"` : ''
+  const parts = [[`<div class="playground${placementClass(block.placement)}"${id}${sizeAttrs(block)}>`, html, '</div>'].filter(Boolean).join('\n')]
+  if (css) parts.push(`<style>\n${css}\n</style>`)
+  if (js) parts.push(`<script type="application/pg">\n${js}\n</script>`)
+  return parts.join('\n\n')
+}
+
+function galleryBody (block, slug) {
+  const images = (Array.isArray(block.images) ? block.images : []).filter(img => img && img.file)
+  if (!images.length) return ''
+  const lines = images.map(img => {
+    const alt = asText(img.alt).replace(/[[\]]/g, '').replace(/[\r\n]+/g, ' ').trim()
+    return `![${alt}](./_images/${slug}/${img.file})`
+  })
+  const tokens = []
+  const w = widthPercent(block.width)
+  if (w !== null) tokens.push(`w=${w}`, `a=${alignOf(block.align)}`)
+  if (FIGURE_PLACES.has(block.placement)) tokens.push(`p=${block.placement}`)
+  const marker = tokens.length ? `[[blk-gallery:${tokens.join(',')}]]\n\n` : ''
+  return marker + lines.join('\n')
+}
+
+const SERIALISERS = {
+  heading (block) {
+    const text = oneLine(block.text).trim()
+    return text ? `${'#'.repeat(headingLevel(block.level))} ${escapeText(text)}` : ''
+  },
+  text: block => inlineHtmlToMd(block.html),
+  quote (block) {
+    const quote = inlineHtmlToMd(block.html ?? block.text).replace(/\n/g, '\n> ')
+    if (!quote.trim()) return ''
+    const cite = asText(block.cite).trim()
+    return cite ? `> ${quote}\n> — ${escapeMarkdownText(cite)}` : `> ${quote}`
+  },
+  divider: () => '---',
+  image (block, slug) {
+    const address = block.url ? block.url : `/images/posts/${slug}/${asText(block.file)}`
+    return `<figure${imageClassAttr(block)}${sizeAttrs(block)}><img src="${escapeAttr(address)}" alt="${escapeAttr(oneLine(block.alt))}" loading="lazy"${capStyle(block.heightCap)}>${figcaption(oneLine(block.caption))}</figure>`
+  },
+  video: block => `<figure class="post-video"><video controls playsinline preload="metadata" poster="${escapeAttr(block.poster)}" src="${escapeAttr(block.url)}"></video>${figcaption(oneLine(block.caption))}</figure>`,
+  figure: (block, slug) => tidyIsland(figureElement(block, { slug })),
+  raw: block => asText(block.content),
+  gallery: galleryBody,
+  embed: embedBody,
+  playground: playgroundBody,
+  table (block) {
+    const grid = tableGrid(block)
+    if (!grid) return ''
+    const line = cells => `| ${cells.join(' | ')} |`
+    return [line(grid.header.map(tableCell)), line(grid.header.map(() => '---')), ...grid.body.map(row => line(row.map(tableCell)))].join('\n')
+  }
+}
+
+/**
+ * The published text of one block; '' when the block writes nothing.
+ * @param {object} block
+ * @param {{slug?: string}} [ctx] slug defaults to `post`
+ */
+export function serialiseBlock (block, { slug = 'post' } = {}) {
+  if (!block || typeof block !== 'object' || !Object.hasOwn(SERIALISERS, block.type)) return ''
+  return SERIALISERS[block.type](block, slug)
+}
+
+const escapeRegExp = s => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
+
+/**
+ * The post body: every block's text, joined by one blank line, ending in a
+ * line feed, then footnote definitions for the citations the body references.
+ * @param {object[]} blocks
+ * @param {{slug?: string, citations?: {id: string, text: string}[]}} [ctx]
+ */
+export function serialiseBlocks (blocks, { slug = 'post', citations } = {}) {
+  const texts = (Array.isArray(blocks) ? blocks : []).map(b => serialiseBlock(b, { slug })).filter(Boolean)
+  const body = texts.join('\n\n') + '\n'
+  if (!Array.isArray(citations) || !citations.length) return body
+  const definitions = []
+  for (const citation of citations) {
+    const id = asText(citation && citation.id)
+    if (!CITE_ID.test(id) || !new RegExp(`\\[\\^${escapeRegExp(id)}\\](?!:)`).test(body)) continue
+    definitions.push(`[^${id}]: ${citationDefText(citation.text)}`)
+  }
+  if (!definitions.length) return body
+  return body.replace(/\n+$/, '') + '\n\n' + definitions.join('\n') + '\n'
+}

@@ -1,0 +1,42 @@
+// Inline Markdown of one line to inline HTML: the small converter shared by
+// the Markdown importer, the editor's type-to-convert and the compose bar.
+
+const BLOCKED_ADDRESS = 'about:blank#blocked'
+// Browsers drop leading control characters and spaces before reading a
+// scheme, so "\x01javascript:" is as live as "javascript:".
+const JAVASCRIPT_ADDRESS = /^[\u0000-\u0020]*javascript:/i
+// Placeholders for finished markup; the escape step turns any of these two
+// characters the author typed into references, so they can never collide.
+const HOLD_OPEN = '\uE000'
+const HOLD_CLOSE = '\uE001'
+const HELD = /\uE000(\d+)\uE001/g
+const HAS_HELD = /\uE000\d+\uE001/
+
+function escapeInline (text) {
+  return text
+    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+    .replace(/\uE000/g, '&#57344;').replace(/\uE001/g, '&#57345;')
+}
+
+/**
+ * Inline Markdown to HTML, in order: escape `&`, `<`, `>`; code spans;
+ * `[text](address)` links (a javascript: address becomes about:blank#blocked);
+ * `**strong**`; `*em*`. Underscore emphasis, images and autolinks stay text.
+ * Code spans and link addresses are set aside before the emphasis steps, so an
+ * asterisk inside them is never turned into markup.
+ */
+export function inlineMdToHtml (text) {
+  const held = []
+  const hold = html => `${HOLD_OPEN}${held.push(html) - 1}${HOLD_CLOSE}`
+  let out = escapeInline(text == null ? '' : String(text))
+  out = out.replace(/`([^`]+)`/g, (_, code) => hold(`<code>${code}</code>`))
+  out = out.replace(/\[([^\]]*)\]\(([^\s)]+)\)/g, (_, label, address) => {
+    const href = JAVASCRIPT_ADDRESS.test(address) ? BLOCKED_ADDRESS : address.replace(/"/g, '&quot;')
+    return `${hold(`<a href="${href}">`)}${label}</a>`
+  })
+  out = out.replace(/\*\*([^*]+)\*\*/g, '<strong>$1</strong>')
+  out = out.replace(/(^|[^*])\*([^*\n]+)\*/g, '$1<em>$2</em>')
+  // A code span can sit inside a link label, so restore until none is left.
+  while (HAS_HELD.test(out)) out = out.replace(HELD, (_, i) => held[Number(i)])
+  return out
+}
