@@ -7,6 +7,9 @@ import path from 'node:path'
 
 const SYMBOL_ATTRS = 'viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"'
 
+// Drawing elements only: the sprite is inlined into the page, so nothing that can run or load may pass.
+const SHAPES = new Set(['path', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'rect', 'g'])
+
 const xmlAttr = v => String(v).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
 
 /** Icon names become element ids and URL fragments: only this shape is accepted. */
@@ -22,8 +25,11 @@ export function buildSprite (nodesByName, notice = '') {
   const symbols = names.map(name => {
     if (!isIconName(name)) throw new Error(`icon name not usable as an id: ${JSON.stringify(name)}`)
     const body = nodesByName[name].map(([tag, attrs]) => {
-      if (!/^[a-z]+$/.test(tag)) throw new Error(`icon ${name}: unexpected element ${JSON.stringify(tag)}`)
-      const a = Object.entries(attrs).map(([k, v]) => ` ${k}="${xmlAttr(v)}"`).join('')
+      if (!SHAPES.has(tag)) throw new Error(`icon ${name}: unexpected element ${JSON.stringify(tag)}`)
+      const a = Object.entries(attrs).map(([k, v]) => {
+        if (!/^[a-z][a-z-]*$/.test(k) || k.startsWith('on')) throw new Error(`icon ${name}: unexpected attribute ${JSON.stringify(k)}`)
+        return ` ${k}="${xmlAttr(v)}"`
+      }).join('')
       return `<${tag}${a}/>`
     }).join('')
     return `<symbol id="ti-${name}" ${SYMBOL_ATTRS}>${body}</symbol>`
