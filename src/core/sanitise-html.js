@@ -14,8 +14,12 @@ export const HTML_PROFILE = Object.freeze({
 
 const BLOCKED_WITH_CONTENT = /<(script|iframe|object|embed|svg|math)\b[^>]*>[\s\S]*?<\/\1\s*>/gi
 const BLOCKED_TAG = /<\/?(?:script|iframe|object|embed|svg|math|use)\b[^>]*>/gi
-const EVENT_ATTR = /([\s/"'`])on\w+\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]*)/gi
-const URL_ATTR = /([\s/"'`])((?:xlink:)?href|src)(\s*=\s*)(?:"([^"]*)"|'([^']*)'|([^\s>]*))/gi
+// The delimiter before an attribute is looked at, not consumed, so one glued to
+// the closing quote of a kept attribute is still seen; a whitespace delimiter
+// is taken along with the attribute.
+const EVENT_ATTR = /\s?(?<=[\s/"'`])on\w+\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]*)/gi
+// Form targets run a javascript: address on a click just as links do.
+const URL_ATTR = /\s?(?<=[\s/"'`])(?:(?:xlink:)?href|src|action|formaction)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]*))/gi
 // A rebuilt tag needs one pass per nesting level; past this many the input is
 // hostile, and the whole text is dropped rather than trusted.
 const MAX_PASSES = 1000
@@ -42,14 +46,13 @@ function stripOnce (html) {
   return html
     .replace(BLOCKED_WITH_CONTENT, '')
     .replace(BLOCKED_TAG, '')
-    .replace(EVENT_ATTR, (_, delim) => (/\s/.test(delim) ? '' : delim))
-    .replace(URL_ATTR, (whole, delim, _name, _eq, dq, sq, bare) => {
+    .replace(EVENT_ATTR, '')
+    .replace(URL_ATTR, (whole, dq, sq, bare) => {
       const value = dq ?? sq ?? bare ?? ''
       const url = normaliseUrl(value)
       const unsafe = url.startsWith('javascript:') || url.startsWith('vbscript:') ||
         (url.startsWith('data:') && !SAFE_IMAGE_DATA_URL.test(value.trim()))
-      if (!unsafe) return whole
-      return /\s/.test(delim) ? '' : delim
+      return unsafe ? '' : whole
     })
 }
 
