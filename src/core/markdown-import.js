@@ -248,11 +248,14 @@ function scanMarkdown (text, out) {
 // browser reads them (to the first `>` outside quotes); text between tags
 // holds no tag opening and is kept, so container markers survive.
 function scanHtml (text, out) {
+  // Plain whitespace goes as it is: a table moves any other text out of its
+  // rows, placeholders included.
+  const keep = chunk => out.push(/^[ \t\n]+$/.test(chunk) ? { raw: chunk } : { keep: chunk })
   let i = 0
   while (i < text.length) {
     const open = text.slice(i).search(/<[A-Za-z/!?]/)
-    if (open < 0) { out.push({ keep: text.slice(i) }); break }
-    if (open > 0) out.push({ keep: text.slice(i, i + open) })
+    if (open < 0) { keep(text.slice(i)); break }
+    if (open > 0) keep(text.slice(i, i + open))
     i += open
     const comment = PLAIN_COMMENT.exec(text.slice(i))
     if (comment) { out.push({ keep: comment[0] }); i += comment[0].length; continue }
