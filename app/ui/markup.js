@@ -1,11 +1,10 @@
 // Markup helpers for page code that builds HTML text.
+import { escapeAttr } from '../../src/core/escape.js'
 
 export const ICON_SPRITE = '/icons-sprite.svg'
 
 /** Any value as HTML text with &, <, > and " replaced by entities (safe in text and quoted attributes). */
-export function esc (value) {
-  return String(value ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;')
-}
+export const esc = escapeAttr
 
 /**
  * Icon markup from the sprite: an inline SVG of class "tico" (plus `extraClass`)
