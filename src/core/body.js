@@ -298,7 +298,9 @@ const escapeRegExp = s => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
  */
 export function serialiseBlocks (blocks, { slug = 'post', citations } = {}) {
   const texts = (Array.isArray(blocks) ? blocks : []).map(b => serialiseBlock(b, { slug })).filter(Boolean)
-  const body = texts.join('\n\n') + '\n'
+  // One final line feed even after a raw block that ends in its own: a legacy
+  // body reopened as raw would otherwise grow a blank line per republish.
+  const body = texts.join('\n\n').replace(/\n+$/, '') + '\n'
   if (!Array.isArray(citations) || !citations.length) return body
   const definitions = []
   for (const citation of citations) {

@@ -71,6 +71,7 @@ test('blocks are joined by one blank line and the body ends with one line feed',
     { title: 'two texts', blocks: [{ type: 'text', html: 'a' }, { type: 'text', html: 'b' }], expected: 'a\n\nb\n' },
     { title: 'an empty heading leaves no extra blank line', blocks: [{ type: 'text', html: 'a' }, { type: 'heading', text: '' }, { type: 'divider' }], expected: 'a\n\n---\n' },
     { title: 'no blocks', blocks: [], expected: '\n' },
+    { title: 'a raw block ending in line feeds still ends the body with one', blocks: [{ type: 'raw', content: '> legacy\n\n' }], expected: '> legacy\n' },
     { title: 'not a list', blocks: null, expected: '\n' },
     { title: 'nulls and unknown types are skipped', blocks: [null, { type: 'nope' }, { type: 'text', html: 'x' }], expected: 'x\n' }
   ]
