@@ -4,7 +4,9 @@ import * as esbuild from 'esbuild'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 
-const jsString = v => JSON.stringify(String(v)).replace(/</g, '\\u003c')
+// Values land inside an inline script: "<" is escaped so no text can close it.
+const jsValue = v => JSON.stringify(v).replace(/</g, '\\u003c')
+const jsString = v => jsValue(String(v))
 
 export default async function buildApp (ctx) {
   const s = ctx.settings
@@ -12,7 +14,7 @@ export default async function buildApp (ctx) {
     GH_CLIENT_ID: jsString(s.ghClientId),
     RELAY_BASE: jsString(s.relayBase),
     BUILD: jsString(s.build),
-    TEMPLATE: jsString(s.template),
+    TEMPLATE: jsValue(s.template),
     HOSTED_ORIGIN: jsString(s.hostedOrigin)
   }
   const html = (await fs.readFile(path.join(ctx.root, 'app/index.html'), 'utf8'))

@@ -2,13 +2,20 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { hostedOrigin } from '../policy.mjs'
 
+/** The template repository new blogs are generated from: "owner/repo" in the environment. */
+function templateRepo (text = 'Ostrel-projects/quirelle-template') {
+  const m = /^([A-Za-z0-9-]+)\/([A-Za-z0-9._-]+)$/.exec(text)
+  if (!m) throw new Error(`QUIRELLE_TEMPLATE must be owner/repo, got ${text}`)
+  return { owner: m[1], repo: m[2] }
+}
+
 /** Build settings: the four page globals, from the environment with safe defaults. */
 export function buildSettings (env = process.env) {
   return {
     ghClientId: env.QUIRELLE_GH_CLIENT_ID || '',
     relayBase: env.QUIRELLE_RELAY_BASE || '/api/github',
     build: env.QUIRELLE_BUILD || 'dev',
-    template: env.QUIRELLE_TEMPLATE || 'quirelle/blog-template',
+    template: templateRepo(env.QUIRELLE_TEMPLATE),
     hostedOrigin: hostedOrigin(env)
   }
 }
