@@ -1,0 +1,157 @@
+// Adds `http` to the shell's global object: a `fetch` that runs over the HTTP
+// plugin's commands and answers a standard Response with a streamed body.
+//
+// Wire shape: `plugin:http|fetch` takes the request body as raw bytes and the
+// rest ({method, url, headers: [[name, value], ...]}) as JSON in its `args`
+// header, and answers the request id; `fetch_send` answers the head;
+// `fetch_read_body` answers raw bytes whose last byte is the end flag.
+;(() => {
+  const g = window.__QUIRELLE__
+  if (!g) return
+
+  const NULL_BODY_STATUS = new Set([101, 103, 204, 205, 304])
+
+  function invoke (cmd, args, options) {
+    const core = g.core && g.core.invoke ? g.core : window.__QUIRELLE_INTERNALS__
+    return core.invoke(cmd, args, options)
+  }
+
+  function cancelledError () {
+    return new DOMException('Request cancelled', 'AbortError')
+  }
+
+  // Bodies the page dropped without reading would keep their transfer (and
+  // its connection) open in the shell; let them go when the stream is collected.
+  const unread = typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry(rid => { invoke('plugin:http|fetch_cancel_body', { rid }).catch(() => {}) })
+    : null
+
+  function headerPairs (initHeaders, requestHeaders) {
+    const pairs = []
+    const seen = new Set()
+    for (const [name, value] of new Headers(initHeaders || undefined)) {
+      pairs.push([name, value])
+      seen.add(name)
+    }
+    for (const [name, value] of requestHeaders) {
+      if (!seen.has(name)) pairs.push([name, value])
+    }
+    return pairs
+  }
+
+  // The Response constructor refuses statuses below 200 and has no say over
+  // `url`; the values the shell reported win, on every clone too.
+  function dress (response, meta) {
+    const own = { url: meta.url, redirected: meta.redirected }
+    if (response.status !== meta.status) own.status = meta.status
+    for (const [key, value] of Object.entries(own)) Object.defineProperty(response, key, { value })
+    const clone = response.clone.bind(response)
+    Object.defineProperty(response, 'clone', { value: () => dress(clone(), meta) })
+    return response
+  }
+
+  function bodyStream (rid, signal) {
+    let finished = false
+    const release = () => {
+      if (finished) return
+      finished = true
+      invoke('plugin:http|fetch_cancel_body', { rid }).catch(() => {})
+    }
+    let onAbort = null
+    const stream = new ReadableStream({
+      start (controller) {
+        if (!signal) return
+        onAbort = () => {
+          if (finished) return
+          controller.error(cancelledError())
+          release()
+        }
+        signal.addEventListener('abort', onAbort, { once: true })
+      },
+      async pull (controller) {
+        if (finished) return
+        let chunk
+        try {
+          chunk = new Uint8Array(await invoke('plugin:http|fetch_read_body', { rid }))
+        } catch (err) {
+          if (finished) return
+          controller.error(err)
+          release()
+          return
+        }
+        if (finished) return
+        if (chunk.length === 0 || chunk[chunk.length - 1] === 1) {
+          // The end: the shell has already let the transfer go.
+          finished = true
+          if (onAbort) signal.removeEventListener('abort', onAbort)
+          controller.close()
+          return
+        }
+        controller.enqueue(chunk.subarray(0, chunk.length - 1))
+      },
+      cancel () {
+        if (onAbort) signal.removeEventListener('abort', onAbort)
+        release()
+      }
+    })
+    if (unread) unread.register(stream, rid)
+    return stream
+  }
+
+  async function fetch (input, init = {}) {
+    const signal = init.signal || (input instanceof Request ? input.signal : undefined)
+    if (signal && signal.aborted) throw cancelledError()
+
+    // Request does the body work a browser would: strings become UTF-8 with a
+    // text type, forms get their boundary, a GET with a body is refused.
+    const request = new Request(input, { ...init, signal: undefined })
+    const body = request.body ? new Uint8Array(await request.arrayBuffer()) : new Uint8Array(0)
+    const args = {
+      method: request.method,
+      url: request.url,
+      headers: headerPairs(init.headers, request.headers)
+    }
+    if (signal && signal.aborted) throw cancelledError()
+
+    const rid = await invoke('plugin:http|fetch', body, {
+      headers: { args: encodeURIComponent(JSON.stringify(args)) }
+    })
+
+    let onAbort = null
+    const aborted = new Promise((resolve, reject) => {
+      if (!signal) return
+      onAbort = () => {
+        invoke('plugin:http|fetch_cancel', { rid }).catch(() => {})
+        reject(cancelledError())
+      }
+      signal.addEventListener('abort', onAbort, { once: true })
+    })
+    let head
+    try {
+      head = await Promise.race([invoke('plugin:http|fetch_send', { rid }), aborted])
+    } finally {
+      if (onAbort) signal.removeEventListener('abort', onAbort)
+    }
+
+    const meta = {
+      status: head.status,
+      url: head.url,
+      redirected: head.url !== args.url
+    }
+    let stream = null
+    if (NULL_BODY_STATUS.has(head.status)) {
+      invoke('plugin:http|fetch_cancel_body', { rid }).catch(() => {})
+    } else {
+      stream = bodyStream(rid, signal)
+    }
+    const shownStatus = head.status >= 200 && head.status <= 599 ? head.status : 200
+    const response = new Response(stream, {
+      status: shownStatus,
+      statusText: head.statusText || '',
+      headers: head.headers
+    })
+    return dress(response, meta)
+  }
+
+  g.http = Object.freeze({ fetch })
+})()
