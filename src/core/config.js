@@ -44,10 +44,10 @@ const dropTrailingSlashes = v => v.replace(/\/+$/, '')
 
 // The storage client sends the S3 signature or the Worker's bearer secret to
 // these addresses, and video blocks must point at https anyway.
-const HTTPS_FIELDS = Object.freeze({
-  endpoint: 'The storage endpoint',
-  publicBase: 'The public URL',
-  url: 'The Worker URL'
+const HTTPS_REFUSALS = Object.freeze({
+  endpoint: 'The storage endpoint must start with https:// — your storage keys are never sent over an unencrypted connection.',
+  publicBase: 'The public URL must start with https:// — videos in your posts are served over HTTPS only.',
+  url: 'The Worker URL must start with https:// — your Worker secret is never sent over an unencrypted connection.'
 })
 
 /** True when `value` parses as an absolute https:// address. */
@@ -66,7 +66,7 @@ function requireHttps (field, value) {
     status: 400,
     code: 'INSECURE_URL',
     field,
-    message: `${HTTPS_FIELDS[field]} must start with https:// — your keys are never sent over an unencrypted connection.`
+    message: HTTPS_REFUSALS[field]
   })
 }
 
