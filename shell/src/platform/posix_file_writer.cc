@@ -1,0 +1,135 @@
+// File writing needs no toolkit: plain POSIX calls.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/file_writer.h"
+
+namespace quirelle {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  /// Closes now, reporting the error a deferred write may only show here.
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+Error io_error(const std::string& what, const std::string& path, int err) {
+  const ErrorCode code = err == ENOENT ? ErrorCode::not_found
+                         : (err == EACCES || err == EPERM || err == ELOOP) ? ErrorCode::forbidden
+                                                                           : ErrorCode::io;
+  const std::string reason = err == ELOOP ? "it is a symbolic link" : std::strerror(err);
+  return make_error(code, "Could not " + what + " " + path + ": " + reason);
+}
+
+Result<std::size_t> write_all(int fd, std::string_view bytes, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return io_error("write", path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+int open_flags(const WriteOptions& o) {
+  int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
+  if (o.create || o.create_new) flags |= O_CREAT;
+  if (o.create_new) flags |= O_EXCL;
+  flags |= o.append ? O_APPEND : O_TRUNC;
+  return flags;
+}
+
+class PosixOpenFile final : public OpenFile {
+ public:
+  PosixOpenFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  Result<std::size_t> write(std::string_view bytes) override { return write_all(fd_.get(), bytes, path_); }
+
+ private:
+  Fd fd_;
+  std::string path_;
+};
+
+class PosixFileWriter final : public FileWriter {
+ public:
+  Result<void> write_file(const std::string& path, std::string_view bytes, const WriteOptions& options) override {
+    if (options.append || options.create_new) return write_in_place(path, bytes, options);
+    return replace(path, bytes, options);
+  }
+
+  Result<std::unique_ptr<OpenFile>> open(const std::string& path, const WriteOptions& options) override {
+    const int fd = ::open(path.c_str(), open_flags(options), 0666);
+    if (fd < 0) return io_error("open", path, errno);
+    return std::unique_ptr<OpenFile>(std::make_unique<PosixOpenFile>(fd, path));
+  }
+
+ private:
+  Result<void> write_in_place(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+    Fd fd(::open(path.c_str(), open_flags(options), 0666));
+    if (!fd.ok()) return io_error("open", path, errno);
+    if (auto w = write_all(fd.get(), bytes, path); !w) return w.error();
+    if (fd.close() != 0) return io_error("write", path, errno);
+    return {};
+  }
+
+  // Written beside the target and renamed over it: a full disk or a crash
+  // mid-write leaves the old file as it was.
+  Result<void> replace(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) return io_error("write", path, ELOOP);
+      if (!S_ISREG(st.st_mode)) return make_error(ErrorCode::io, "Could not write " + path + ": it is not a file");
+      mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+      return io_error("write", path, errno);
+    } else if (!options.create) {
+      return io_error("write", path, ENOENT);
+    }
+    const std::filesystem::path target(path);
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.ok()) return io_error("write", path, errno);
+    auto fail = [&](int err) {
+      ::unlink(temp.c_str());
+      return io_error("write", path, err);
+    };
+    if (::fchmod(fd.get(), mode) != 0) return fail(errno);
+    if (auto w = write_all(fd.get(), bytes, path); !w) {
+      ::unlink(temp.c_str());
+      return w.error();
+    }
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (fd.close() != 0) return fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+    return {};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileWriter> make_posix_file_writer() { return std::make_unique<PosixFileWriter>(); }
+
+}  // namespace quirelle
