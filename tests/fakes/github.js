@@ -16,6 +16,13 @@
  *   requests to https://api.github.com itself (Playwright routing), for code
  *   that uses the real address.
  *
+ * Seeding and inspection: `addUser({login, name, token})`, `addToken(login)`,
+ * `addRepo({owner, name, private, isTemplate, defaultBranch, files})`,
+ * `writeFiles(owner, repo, {path: text | bytes | {base64} | null})` (another
+ * writer), `readFile`, `readBase64`, `listFiles`, `headOf`, `commitsOf`,
+ * `enablePages`, `setPages(owner, repo, {status, cname, certState})`, `pagesOf`,
+ * `setGenerationDelay(n)` (a generated repository answers as empty n times).
+ *
  * Every request is recorded in `gh.requests` ({method, path, route, query,
  * headers, body, cache, status}) so tests can assert exact sequences;
  * `gh.sequence()` gives "METHOD path" lines and `gh.roundTrips()` counts the
@@ -1067,14 +1074,12 @@ export function makeFakeGithub ({ inlineLimit = INLINE_LIMIT, treeLimit = 100000
 
   /** The fake as a fetch function (node tests). */
   async function fetch (input, init = {}) {
-    const url = typeof input === 'string' ? input : input.url
     const startTick = ++tick
     // Yield first, so requests made together overlap and count as one round trip.
     await new Promise(resolve => setImmediate(resolve))
-    const bodyText = init.body === undefined || init.body === null ? null
-      : typeof init.body === 'string' ? init.body : Buffer.from(init.body).toString('utf8')
-    const headers = init.headers instanceof Headers ? Object.fromEntries(init.headers) : (init.headers || {})
-    const out = await respond({ method: init.method || 'GET', url, headers, bodyText, cache: init.cache })
+    const req = new Request(input instanceof Request ? input : new URL(String(input), API), init)
+    const bodyText = req.body ? await req.text() : null
+    const out = await respond({ method: req.method, url: req.url, headers: Object.fromEntries(req.headers), bodyText, cache: init.cache ?? null })
     const record = requests[requests.length - 1]
     record.startTick = startTick
     record.endTick = ++tick
