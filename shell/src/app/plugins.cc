@@ -1,0 +1,30 @@
+#include "app/plugins.h"
+
+#include <array>
+
+namespace quirelle::app {
+namespace {
+
+constexpr std::array<PluginEntry, 5> kPlugins{{
+    {"opener", nullptr},
+    {"http", nullptr},
+    {"dialog", nullptr},
+    {"fs", nullptr},
+    {"clipboard-manager", nullptr},
+}};
+
+}  // namespace
+
+std::span<const PluginEntry> plugin_table() { return kPlugins; }
+
+std::vector<std::string_view> register_plugins(std::span<const PluginEntry> table, PluginContext& context) {
+  std::vector<std::string_view> registered;
+  for (const auto& row : table) {
+    if (!row.register_plugin) continue;
+    row.register_plugin(context);
+    registered.push_back(row.name);
+  }
+  return registered;
+}
+
+}  // namespace quirelle::app

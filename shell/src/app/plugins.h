@@ -1,0 +1,41 @@
+#pragma once
+// The plugins start-up registers, in order. Each row names a plugin and the
+// function that adds its commands and page scripts; a row whose function is
+// still null is a plugin this build does not have yet (its commands are then
+// refused like any unknown command).
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ipc/ipc_types.h"
+
+namespace quirelle::app {
+
+/// What plugins fill in while they register; start-up hands it to the window.
+struct PluginContext {
+  /// Page scripts, in registration order; the window runs them at document start.
+  std::vector<std::string> user_scripts;
+  /// The command bridge's entry; absent until a router is registered.
+  IpcHandler ipc_handler;
+  /// Where outside addresses the author opens go; absent until the opener is registered.
+  std::function<void(const std::string& url)> open_external;
+  /// Posts work onto the main loop from any thread (set by start-up before registering).
+  std::function<void(std::function<void()>)> dispatch;
+};
+
+using RegisterPlugin = void (*)(PluginContext& context);
+
+struct PluginEntry {
+  std::string_view name;
+  RegisterPlugin register_plugin;  ///< null: not in this build yet
+};
+
+/// opener, http, dialog, fs, clipboard-manager.
+std::span<const PluginEntry> plugin_table();
+
+/// Calls each row's function in order; returns the names registered.
+std::vector<std::string_view> register_plugins(std::span<const PluginEntry> table, PluginContext& context);
+
+}  // namespace quirelle::app

@@ -1,0 +1,47 @@
+#include "config/navigation_policy.h"
+
+#include <algorithm>
+
+#include "config/app_origin.h"
+
+namespace quirelle::config {
+namespace {
+
+// A blob: address carries its creator's origin: "blob:quirelle://localhost/<id>".
+std::string_view without_blob(std::string_view url) {
+  return url.starts_with("blob:") ? url.substr(5) : url;
+}
+
+bool is_empty_document(std::string_view url) { return url == "about:blank" || url == "about:srcdoc"; }
+
+}  // namespace
+
+bool is_external_address(std::string_view url) {
+  const auto scheme = origin_of(url).scheme;
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+NavigationVerdict decide_navigation(const NavigationRequest& request, std::span<const std::string> frame_origins) {
+  const bool external = is_external_address(request.url);
+  if (request.new_window) {
+    return request.user_initiated && external ? NavigationVerdict::open_external : NavigationVerdict::refuse;
+  }
+  if (is_app_origin(without_blob(request.url)) || is_empty_document(request.url)) return NavigationVerdict::allow;
+  // Only what the author asked for reaches the browser: a frame that redirects
+  // by itself must not open browser windows.
+  if (external && request.user_initiated) return NavigationVerdict::open_external;
+  const UrlOrigin o = origin_of(request.url);
+  if (o.scheme == "https" || o.scheme == "http") {
+    const std::string origin = origin_string(o);
+    if (std::find(frame_origins.begin(), frame_origins.end(), origin) != frame_origins.end()) {
+      return NavigationVerdict::allow;
+    }
+  }
+  return NavigationVerdict::refuse;
+}
+
+bool allow_main_frame_document(std::string_view url) {
+  return is_app_origin(without_blob(url)) || is_empty_document(url);
+}
+
+}  // namespace quirelle::config

@@ -1,0 +1,70 @@
+#pragma once
+// The one window and its web view, with no toolkit header: start-up and the
+// plugins see only this. The backend CMake compiles (platform/gtk/ here)
+// defines make_window and post_to_main_loop.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "assets/asset_table.h"
+#include "common/result.h"
+#include "ipc/ipc_types.h"
+
+namespace quirelle {
+
+/// An 8-bit RGBA image, rows top to bottom, no padding.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::span<const unsigned char> rgba;
+};
+
+struct WindowOptions {
+  std::string label = "main";  ///< names the web view to the command bridge
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  std::string url;        ///< the first page, e.g. "quirelle://localhost/app/index.html"
+  std::string data_dir;   ///< persistent website data (storage, IndexedDB); empty keeps nothing
+  std::string cache_dir;  ///< the web view's caches; empty keeps nothing
+  /// Served under quirelle://localhost; must outlive the window.
+  const assets::AssetTable* assets = nullptr;
+  std::string content_security_policy;  ///< attached to every HTML answer as given
+  std::vector<std::string> frame_origins;  ///< outside origins a frame may show
+  /// Run at document start in the top frame of app-origin pages only.
+  std::vector<std::string> user_scripts;
+  /// Receives every POST to /__ipc/; without one those requests answer 404.
+  IpcHandler ipc_handler;
+  /// Receives outside addresses the author opened (links, new windows).
+  std::function<void(const std::string& url)> open_external;
+  IconImage icon;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual void navigate(const std::string& url) = 0;
+  /// Runs script in the top frame; the result is dropped.
+  virtual void run_script(const std::string& source) = 0;
+  /// Runs `fn` on the main loop; callable from any thread.
+  virtual void dispatch(std::function<void()> fn) = 0;
+  /// Runs the main loop until the window closes or quit() is called.
+  virtual void run() = 0;
+  virtual void quit() = 0;
+  /// The toolkit's window and web view (GtkWindow*, WebKitWebView*), for what this interface leaves out.
+  virtual void* native_window() = 0;
+  virtual void* native_web_view() = 0;
+};
+
+/// Opens the window; fails when the toolkit cannot start (no display).
+Result<std::unique_ptr<Window>> make_window(WindowOptions options);
+
+/// Runs `fn` on the main loop; callable from any thread, before or after a window exists.
+void post_to_main_loop(std::function<void()> fn);
+
+}  // namespace quirelle
