@@ -340,21 +340,24 @@ TEST_F(HttpClientTest, AnUnreadBodyHoldsTheServerBackInsteadOfBuffering) {
   const std::size_t limit = 256 * 1024;
   const std::size_t n = 16 * 1024 * 1024;
   auto client = make_client(limit);
-  auto id = client->start({"GET", "https://api.github.com/bytes?n=" + std::to_string(n), {}, {}});
-  ASSERT_TRUE(id.ok());
-  ASSERT_TRUE(head(*client, id.value()).ok());
-  ClientStats s;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  do {
-    s = stats(*client);
-  } while (s.paused == 0 && std::chrono::steady_clock::now() < deadline);
-  ASSERT_EQ(s.paused, 1u) << "the transfer was never paused";
-  EXPECT_LE(s.buffered, limit + CURL_MAX_WRITE_SIZE);
-  EXPECT_LE(stats(*client).buffered, limit + CURL_MAX_WRITE_SIZE);
+  for (const char* host : {"api.github.com", "h1.workers.dev"}) {
+    SCOPED_TRACE(host);
+    auto id = client->start({"GET", std::string("https://") + host + "/bytes?n=" + std::to_string(n), {}, {}});
+    ASSERT_TRUE(id.ok());
+    ASSERT_TRUE(head(*client, id.value()).ok());
+    ClientStats s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      s = stats(*client);
+    } while (s.paused == 0 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(s.paused, 1u) << "the transfer was never paused";
+    EXPECT_LE(s.buffered, limit + CURL_MAX_WRITE_SIZE);
+    EXPECT_LE(stats(*client).buffered, limit + CURL_MAX_WRITE_SIZE);
 
-  Body body = read_all(*client, id.value());
-  ASSERT_FALSE(body.error);
-  EXPECT_TRUE(body.bytes == pattern(n)) << "pausing lost or repeated bytes";
+    Body body = read_all(*client, id.value());
+    ASSERT_FALSE(body.error);
+    EXPECT_TRUE(body.bytes == pattern(n)) << "pausing lost or repeated bytes";
+  }
 }
 
 TEST_F(HttpClientTest, StatusesWithoutBodyAndFailuresThatNameTheirCause) {

@@ -1,5 +1,5 @@
-// The http commands' wire format, driven as the page's bridge drives them,
-// against the loopback TLS server.
+// The http command rows, driven as the router drives them once a call passed
+// its checks, against the loopback TLS server.
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
@@ -41,35 +41,41 @@ class HttpPluginTest : public ::testing::Test {
     options.in_scope = testing::http_scope();
     options.setup_transfer = server_->setup();
     client_ = std::make_unique<http::HttpClient>(std::move(options));
-    commands_ = make_http_commands(*client_);
+    ASSERT_TRUE(register_http(table_, *client_).ok());
   }
 
-  IpcResponse call(const IpcHandler& handler, IpcRequest request) {
-    std::optional<IpcResponse> got;
-    handler(std::move(request), [&](IpcResponse r) { got = std::move(r); });
+  // Runs a row as the router does once the checks passed.
+  CommandResult call(const std::string& command, CommandCall c) {
+    const CommandRow* row = table_.find(command);
+    EXPECT_NE(row, nullptr) << command;
+    if (!row) return make_error(ErrorCode::not_found, command);
+    EXPECT_EQ(row->scope, ScopeKind::http);
+    c.command = command;
+    if (auto target = row->target(c)) c.scoped_target = *target;
+    std::optional<CommandResult> got;
+    row->handler(std::move(c), [&](CommandResult r) { got.emplace(std::move(r)); });
     EXPECT_TRUE(loop_.run_until([&] { return got.has_value(); }));
-    return got.value_or(IpcResponse{500, "text/plain", "no answer", {}});
+    return got ? std::move(*got) : CommandResult(make_error(ErrorCode::internal, "no answer"));
   }
 
-  IpcResponse fetch(const json& args, std::string body = {}) {
-    IpcRequest r;
-    r.content_type = "application/octet-stream";
-    r.headers["args"] = percent_encode(args.dump());
-    r.body = std::move(body);
-    return call(commands_.fetch, std::move(r));
+  CommandResult fetch(const json& args, std::string body = {}) {
+    CommandCall c;
+    c.args = nullptr;
+    c.headers["args"] = percent_encode(args.dump());
+    c.bytes = std::move(body);
+    return call("plugin:http|fetch", std::move(c));
   }
 
-  IpcResponse with_rid(const IpcHandler& handler, const json& rid) {
-    IpcRequest r;
-    r.content_type = "application/json";
-    r.body = json{{"rid", rid}}.dump();
-    return call(handler, std::move(r));
+  CommandResult with_rid(const std::string& command, const json& rid) {
+    CommandCall c;
+    c.args = json{{"rid", rid}};
+    return call(command, std::move(c));
   }
 
   static LoopbackServer* server_;
   TestLoop loop_;
   std::unique_ptr<http::HttpClient> client_;
-  HttpCommands commands_;
+  CommandTable table_;
 };
 
 LoopbackServer* HttpPluginTest::server_ = nullptr;
@@ -80,13 +86,13 @@ TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
                         {"headers", json::array({json::array({"accept", "application/vnd.github+json"}),
                                               json::array({"x-note", "caf\u00e9"})})}},
                        std::string("\x00\x01\xfe", 3));
-  ASSERT_EQ(started.status, 200) << started.body;
-  const json rid = json::parse(started.body);
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  const json rid = started.value().json;
   ASSERT_TRUE(rid.is_number_unsigned());
 
-  auto head = with_rid(commands_.fetch_send, rid);
-  ASSERT_EQ(head.status, 200) << head.body;
-  const json h = json::parse(head.body);
+  auto head = with_rid("plugin:http|fetch_send", rid);
+  ASSERT_TRUE(head.ok()) << head.error().message;
+  const json h = head.value().json;
   EXPECT_EQ(h["status"], 200);
   EXPECT_EQ(h["url"], "https://api.github.com/echo");
   EXPECT_EQ(h["rid"], rid);
@@ -97,16 +103,17 @@ TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
   std::string body;
   int ends = 0;
   for (int reads = 0; reads < 100 && ends == 0; reads++) {
-    auto chunk = with_rid(commands_.fetch_read_body, rid);
-    ASSERT_EQ(chunk.status, 200) << chunk.body;
-    ASSERT_EQ(chunk.content_type, "application/octet-stream");
-    ASSERT_FALSE(chunk.body.empty());
-    if (chunk.body.back() == '\1') {
+    auto chunk = with_rid("plugin:http|fetch_read_body", rid);
+    ASSERT_TRUE(chunk.ok()) << chunk.error().message;
+    ASSERT_TRUE(chunk.value().bytes.has_value()) << "a body chunk went out as JSON";
+    const std::string& wire = *chunk.value().bytes;
+    ASSERT_FALSE(wire.empty());
+    if (wire.back() == '\1') {
       ends++;
-      EXPECT_EQ(chunk.body.size(), 1u);
+      EXPECT_EQ(wire.size(), 1u);
     } else {
-      EXPECT_EQ(chunk.body.back(), '\0');
-      body.append(chunk.body, 0, chunk.body.size() - 1);
+      EXPECT_EQ(wire.back(), '\0');
+      body.append(wire, 0, wire.size() - 1);
     }
   }
   ASSERT_EQ(ends, 1);
@@ -117,41 +124,40 @@ TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
   EXPECT_EQ(echo["headers"]["accept"], "application/vnd.github+json");
 
   // Once the end flag went out the id is gone.
-  EXPECT_EQ(with_rid(commands_.fetch_read_body, rid).status, 400);
+  auto gone = with_rid("plugin:http|fetch_read_body", rid);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().code, ErrorCode::not_found);
 }
 
 TEST_F(HttpPluginTest, BadCallsAreRefusedWithTheirReason) {
   struct Case {
     const char* name;
     std::optional<json> args;  // nullopt: no args header at all
-    int status;
+    ErrorCode code;
     std::string message;
   };
   const Case cases[] = {
-      {"no args", std::nullopt, 400, "missing fetch arguments"},
-      {"no url", json{{"method", "GET"}}, 400, "missing fetch url"},
-      {"out of scope", json{{"url", "https://outside.test/x"}}, 403,
+      {"no args", std::nullopt, ErrorCode::invalid_argument, "missing fetch arguments"},
+      {"no url", json{{"method", "GET"}}, ErrorCode::invalid_argument, "missing fetch url"},
+      {"out of scope", json{{"url", "https://outside.test/x"}}, ErrorCode::forbidden,
        "url not allowed on the configured scope: https://outside.test/x"},
-      {"headers not pairs", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"a"})})}}, 400,
+      {"headers not pairs", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"a"})})}}, ErrorCode::invalid_argument,
        "fetch headers must be a list of [name, value] pairs"},
-      {"header beyond Latin-1", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"x-a", "\u20ac"})})}}, 400,
+      {"header beyond Latin-1", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"x-a", "\u20ac"})})}}, ErrorCode::invalid_argument,
        "invalid value for header x-a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    IpcResponse r;
-    if (c.args) {
-      r = fetch(*c.args);
-    } else {
-      IpcRequest bare;
-      r = call(commands_.fetch, bare);
-    }
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(json::parse(r.body, nullptr, false).value("message", ""), c.message);
+    CommandResult r = c.args ? fetch(*c.args) : call("plugin:http|fetch", CommandCall{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, c.code);
+    EXPECT_EQ(r.error().message, c.message);
   }
-  for (const IpcHandler* h : {&commands_.fetch_send, &commands_.fetch_read_body, &commands_.fetch_cancel,
-                              &commands_.fetch_cancel_body}) {
-    EXPECT_EQ(with_rid(*h, "seven").status, 400);
+  for (const char* command : {"plugin:http|fetch_send", "plugin:http|fetch_read_body", "plugin:http|fetch_cancel",
+                              "plugin:http|fetch_cancel_body"}) {
+    auto r = with_rid(command, "seven");
+    ASSERT_FALSE(r.ok()) << command;
+    EXPECT_EQ(r.error().message, "missing request id");
   }
 }
 

@@ -1,26 +1,35 @@
 #pragma once
-// The shell's real HTTP scope, for tests of the client.
+// The shell's real HTTP scope for tests: the connect origins as
+// scripts/policy.mjs gives them (the one source the shell compiles in).
+#include <cstdio>
+#include <filesystem>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "http/http_client.h"
-#include "http/url_parts.h"
+#include "ipc/capability.h"
+#include "plugins/http_plugin.h"
 
 namespace quirelle::testing {
 
-// Stand-in until the router's URL scope lands: the policy's hosts, exact.
-inline http::ScopeCheck http_scope() {
-  return [](std::string_view url) {
-    auto p = http::parse_http_url(url);
-    if (!p || p.value().scheme != "https" || p.value().port != "443") return false;
-    const std::string& h = p.value().host;
-    for (const char* exact : {"quirelle.example", "api.anthropic.com", "api.openai.com",
-                              "generativelanguage.googleapis.com", "api.groq.com", "api.crossref.org",
-                              "github.com", "api.github.com", "blog.workers.dev", "h1.workers.dev"}) {
-      if (h == exact) return true;
+inline std::vector<std::string> http_patterns() {
+  const auto script = std::filesystem::path(__FILE__).parent_path() / "../../scripts/policy.mjs";
+  std::vector<std::string> origins;
+  if (FILE* p = popen(("node '" + script.string() + "' --origins").c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+      std::string origin(line);
+      while (!origin.empty() && (origin.back() == '\n' || origin.back() == '\r')) origin.pop_back();
+      if (!origin.empty()) origins.push_back(origin);
     }
-    return false;
-  };
+    pclose(p);
+  }
+  return http_url_scope(origins);
+}
+
+inline http::ScopeCheck http_scope() {
+  static const std::vector<std::string> patterns = http_patterns();
+  return http_scope_check(patterns);
 }
 
 }  // namespace quirelle::testing

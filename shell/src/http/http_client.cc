@@ -9,6 +9,7 @@
 #include "http/curl_handles.h"
 #include "http/redirect.h"
 #include "http/url_parts.h"
+#include "ipc/url_scope.h"
 
 namespace quirelle::http {
 
@@ -101,7 +102,7 @@ Result<HttpRequest> checked_request(HttpRequest request, const ScopeCheck& in_sc
   auto parts = parse_http_url(request.url);
   if (!parts) return parts.error();
   if (!in_scope || !in_scope(request.url)) {
-    return make_error(ErrorCode::forbidden, scope_refusal(request.url));
+    return make_error(ErrorCode::forbidden, http_scope_refusal(request.url));
   }
 
   HeaderList headers;
@@ -122,10 +123,6 @@ bool has_header(const HeaderList& headers, std::string_view name) {
 }
 
 }  // namespace
-
-std::string scope_refusal(std::string_view url) {
-  return "url not allowed on the configured scope: " + std::string(url);
-}
 
 // Everything below runs on the worker thread only.
 struct HttpClient::Engine {
@@ -441,7 +438,7 @@ struct HttpClient::Engine {
     auto next = redirected_request(t.request, t.status, t.location);
     if (!next) return fail(t, next.error());
     if (!options.in_scope(next.value().url)) {
-      return fail(t, make_error(ErrorCode::forbidden, scope_refusal(next.value().url)));
+      return fail(t, make_error(ErrorCode::forbidden, http_scope_refusal(next.value().url)));
     }
     t.request = std::move(next).value();
     if (auto r = attach(t); !r) fail(t, r.error());

@@ -97,7 +97,4 @@ class HttpClient {
   std::thread worker_;
 };
 
-/// The exact refusal for an address outside the scope.
-std::string scope_refusal(std::string_view url);
-
 }  // namespace quirelle::http

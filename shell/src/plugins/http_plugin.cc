@@ -1,30 +1,18 @@
 #include "plugins/http_plugin.h"
 
-#include <curl/curl.h>
-
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "http/curl_handles.h"
+#include "ipc/url_scope.h"
 
 namespace quirelle {
 namespace {
 
 using nlohmann::json;
 
-IpcResponse json_answer(const json& value) {
-  IpcResponse r;
-  r.body = value.dump();
-  return r;
-}
-
-IpcResponse error_answer(const Error& error) {
-  IpcResponse r;
-  r.status = error.code == ErrorCode::forbidden ? 403 : 400;
-  r.body = json{{"code", error_code_name(error.code)}, {"message", error.message}}.dump();
-  return r;
-}
+Error bad(std::string why) { return make_error(ErrorCode::invalid_argument, std::move(why)); }
 
 // Header values are byte strings; the page's Headers hold them as code points
 // 0-255, so they cross as Latin-1 mapped into UTF-8, never as raw bytes that
@@ -59,99 +47,115 @@ std::optional<std::string> utf8_to_latin1(const std::string& text) {
   return out;
 }
 
-std::string percent_decode(const std::string& text) {
-  int len = 0;
-  http::CurlString raw(curl_easy_unescape(nullptr, text.c_str(), static_cast<int>(text.size()), &len));
-  return raw ? std::string(raw.get(), static_cast<std::size_t>(len)) : std::string();
+Result<json> fetch_args(const CommandCall& call) {
+  auto it = call.headers.find("args");
+  if (it == call.headers.end()) return bad("missing fetch arguments");
+  auto text = percent_decode(it->second);
+  json args = text ? json::parse(*text, nullptr, false) : json();
+  if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) return bad("missing fetch url");
+  return args;
 }
 
-Result<http::HttpRequest> read_fetch_args(const IpcRequest& request) {
-  auto bad = [](std::string why) { return make_error(ErrorCode::invalid_argument, std::move(why)); };
-  auto it = request.headers.find("args");
-  if (it == request.headers.end()) return bad("missing fetch arguments");
-  json args = json::parse(percent_decode(it->second), nullptr, false);
-  if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) return bad("missing fetch url");
+std::optional<std::string> fetch_target(const CommandCall& call) {
+  auto args = fetch_args(call);
+  if (!args) return std::nullopt;
+  return args.value()["url"].get<std::string>();
+}
 
+Result<http::HttpRequest> fetch_request(const CommandCall& call) {
+  auto parsed = fetch_args(call);
+  if (!parsed) return parsed.error();
+  const json& args = parsed.value();
   http::HttpRequest out;
-  out.url = args["url"].get<std::string>();
+  // The address the scope admitted, not a second reading of the argument.
+  out.url = call.scoped_target.empty() ? args["url"].get<std::string>() : call.scoped_target;
   if (args.contains("method")) {
     if (!args["method"].is_string()) return bad("fetch method must be text");
     out.method = args["method"].get<std::string>();
   }
   if (args.contains("headers")) {
-    if (!args["headers"].is_array()) return bad("fetch headers must be a list of [name, value] pairs");
+    const char* shape = "fetch headers must be a list of [name, value] pairs";
+    if (!args["headers"].is_array()) return bad(shape);
     for (const auto& pair : args["headers"]) {
-      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-        return bad("fetch headers must be a list of [name, value] pairs");
-      }
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return bad(shape);
       auto value = utf8_to_latin1(pair[1].get<std::string>());
       if (!value) return bad("invalid value for header " + pair[0].get<std::string>());
       out.headers.emplace_back(pair[0].get<std::string>(), std::move(*value));
     }
   }
-  out.body = request.body;
+  out.body = call.bytes;
   return out;
 }
 
-std::optional<http::TransferId> read_rid(const IpcRequest& request) {
-  json args = json::parse(request.body, nullptr, false);
+std::optional<http::TransferId> rid_of(const CommandCall& call) {
+  const json& args = call.args;
   if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_unsigned()) return std::nullopt;
   return args["rid"].get<http::TransferId>();
 }
 
-const Error kBadRid{ErrorCode::invalid_argument, "missing request id"};
+json head_json(const http::HttpHead& head, http::TransferId rid) {
+  json headers = json::array();
+  for (const auto& [name, value] : head.headers) headers.push_back({latin1_to_utf8(name), latin1_to_utf8(value)});
+  return {{"status", head.status},
+          {"statusText", latin1_to_utf8(head.status_text)},
+          {"url", latin1_to_utf8(head.url)},
+          {"headers", std::move(headers)},
+          {"rid", rid}};
+}
+
+const Error kNoRid{ErrorCode::invalid_argument, "missing request id"};
+
+std::optional<std::string> no_new_target(const CommandCall&) { return std::nullopt; }
 
 }  // namespace
 
-HttpCommands make_http_commands(http::HttpClient& client) {
-  HttpCommands c;
-  c.fetch = [&client](IpcRequest request, IpcResponder respond) {
-    auto parsed = read_fetch_args(request);
-    if (!parsed) return respond(error_answer(parsed.error()));
-    auto id = client.start(std::move(parsed).value());
-    if (!id) return respond(error_answer(id.error()));
-    respond(json_answer(id.value()));
-  };
-  c.fetch_send = [&client](IpcRequest request, IpcResponder respond) {
-    auto rid = read_rid(request);
-    if (!rid) return respond(error_answer(kBadRid));
-    client.send(*rid, [respond, rid = *rid](Result<http::HttpHead> head) {
-      if (!head) return respond(error_answer(head.error()));
-      json headers = json::array();
-      for (const auto& [name, value] : head.value().headers) {
-        headers.push_back({latin1_to_utf8(name), latin1_to_utf8(value)});
-      }
-      respond(json_answer({{"status", head.value().status},
-                           {"statusText", latin1_to_utf8(head.value().status_text)},
-                           {"url", latin1_to_utf8(head.value().url)},
-                           {"headers", std::move(headers)},
-                           {"rid", rid}}));
-    });
-  };
-  c.fetch_read_body = [&client](IpcRequest request, IpcResponder respond) {
-    auto rid = read_rid(request);
-    if (!rid) return respond(error_answer(kBadRid));
-    client.read_body(*rid, [respond](Result<std::string> chunk) {
-      if (!chunk) return respond(error_answer(chunk.error()));
-      IpcResponse r;
-      r.content_type = "application/octet-stream";
-      r.body = std::move(chunk).value();
-      respond(std::move(r));
-    });
-  };
-  c.fetch_cancel = [&client](IpcRequest request, IpcResponder respond) {
-    auto rid = read_rid(request);
-    if (!rid) return respond(error_answer(kBadRid));
-    client.cancel(*rid);
-    respond(json_answer(nullptr));
-  };
-  c.fetch_cancel_body = [&client](IpcRequest request, IpcResponder respond) {
-    auto rid = read_rid(request);
-    if (!rid) return respond(error_answer(kBadRid));
-    client.cancel_body(*rid);
-    respond(json_answer(nullptr));
-  };
-  return c;
+Result<void> register_http(CommandTable& table, http::HttpClient& client) {
+  std::vector<CommandRow> rows;
+  rows.push_back({"plugin:http|fetch", ScopeKind::http, fetch_target, [&client](CommandCall call, Reply reply) {
+                    auto request = fetch_request(call);
+                    if (!request) return reply(request.error());
+                    auto id = client.start(std::move(request).value());
+                    if (!id) return reply(id.error());
+                    reply(CommandAnswer::of(id.value()));
+                  }});
+  rows.push_back({"plugin:http|fetch_send", ScopeKind::http, no_new_target, [&client](CommandCall call, Reply reply) {
+                    auto rid = rid_of(call);
+                    if (!rid) return reply(kNoRid);
+                    client.send(*rid, [reply, rid = *rid](Result<http::HttpHead> head) {
+                      if (!head) return reply(head.error());
+                      reply(CommandAnswer::of(head_json(head.value(), rid)));
+                    });
+                  }});
+  rows.push_back({"plugin:http|fetch_read_body", ScopeKind::http, no_new_target,
+                  [&client](CommandCall call, Reply reply) {
+                    auto rid = rid_of(call);
+                    if (!rid) return reply(kNoRid);
+                    client.read_body(*rid, [reply](Result<std::string> chunk) {
+                      if (!chunk) return reply(chunk.error());
+                      reply(CommandAnswer::raw(std::move(chunk).value()));
+                    });
+                  }});
+  rows.push_back({"plugin:http|fetch_cancel", ScopeKind::http, no_new_target, [&client](CommandCall call, Reply reply) {
+                    auto rid = rid_of(call);
+                    if (!rid) return reply(kNoRid);
+                    client.cancel(*rid);
+                    reply(CommandAnswer::of(nullptr));
+                  }});
+  rows.push_back({"plugin:http|fetch_cancel_body", ScopeKind::http, no_new_target,
+                  [&client](CommandCall call, Reply reply) {
+                    auto rid = rid_of(call);
+                    if (!rid) return reply(kNoRid);
+                    client.cancel_body(*rid);
+                    reply(CommandAnswer::of(nullptr));
+                  }});
+  for (auto& row : rows) {
+    if (auto added = table.add(std::move(row)); !added) return added;
+  }
+  return {};
+}
+
+http::ScopeCheck http_scope_check(std::vector<std::string> patterns) {
+  return [patterns = std::move(patterns)](std::string_view url) { return url_in_scope(url, patterns); };
 }
 
 }  // namespace quirelle

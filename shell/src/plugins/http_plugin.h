@@ -8,20 +8,23 @@
 //   fetch_read_body   {rid} -> raw bytes, the last of which is the end flag
 //   fetch_cancel      {rid} -> null; drops the request at any point
 //   fetch_cancel_body {rid} -> null; drops the rest of a body
+//
+// Every row carries the HTTP URL scope: `fetch` names its address, the others
+// act on a request whose address was admitted when it started. Redirect hops
+// are checked by the client itself.
+#include <span>
+#include <string>
+
 #include "http/http_client.h"
-#include "ipc/ipc_types.h"
+#include "ipc/command_table.h"
 
 namespace quirelle {
 
-struct HttpCommands {
-  IpcHandler fetch;
-  IpcHandler fetch_send;
-  IpcHandler fetch_read_body;
-  IpcHandler fetch_cancel;
-  IpcHandler fetch_cancel_body;
-};
+/// Adds the rows; `client` must outlive the table. Answers arrive on the main
+/// loop through the client's poster.
+Result<void> register_http(CommandTable& table, http::HttpClient& client);
 
-/// The handlers; answers arrive on the main loop through the client's poster.
-HttpCommands make_http_commands(http::HttpClient& client);
+/// The client's scope check over URL patterns (each connect origin + "/*").
+http::ScopeCheck http_scope_check(std::vector<std::string> patterns);
 
 }  // namespace quirelle
