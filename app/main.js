@@ -5,6 +5,7 @@ import { installSurfaces } from './ui/surfaces.js'
 import { installTabTrap } from './ui/tab-trap.js'
 import { installEscapeList } from './ui/escape-list.js'
 import { installKeyboardBand } from './ui/keyboard-band.js'
+import { startStudio } from './start.js'
 
 installTheme(window)
 // Surfaces present now are watched; markup added by script later calls watchSurface.
@@ -12,5 +13,8 @@ installSurfaces(window)
 installTabTrap(window)
 installEscapeList(window)
 installKeyboardBand({ win: window })
+const studio = startStudio(window)
 
 document.documentElement.dataset.pageReady = '1'
+// The start dispatch is the page script's last step.
+studio.startDispatch()

@@ -1,0 +1,142 @@
+// Two-level navigation: the six sections on the tab bar (a left rail on the
+// desktop) and the pills of the current section's views in the top bar.
+// `go` and `goSection` are the only ways any screen changes views.
+import { VIEW_SECTION, DARKROOM_LOADER, EDITOR_VIEW, EDITOR_SECTIONS, sectionById, sectionOfView } from './sections.js'
+
+/**
+ * Navigation over `win`'s document. `hookOf(name)` gives a later feature's
+ * page hook or null; `mintPostSession()` ends the open post-session;
+ * `uploaderArgs()` gives what the photo uploader starts with.
+ * Returns {go, goSection, openDarkroom, runViewLoader, renderSubnav,
+ * setEditorSection, editorSection}.
+ */
+export function makeNavigation ({ win, hookOf, mintPostSession, uploaderArgs }) {
+  const doc = win.document
+  const el = id => doc.getElementById(id)
+  let editorSection = 'posts'
+
+  const callHook = (name, ...args) => {
+    const fn = hookOf(name)
+    return fn ? fn(...args) : undefined
+  }
+
+  function renderSubnav (viewId) {
+    const topbar = el('topbar')
+    const pills = el('subnav')
+    const sectionId = viewId === EDITOR_VIEW ? null : sectionOfView(viewId, editorSection)
+    const section = sectionById(sectionId)
+    if (!section) {
+      // The editor owns the whole viewport; an unknown view has no bar to show.
+      if (topbar) topbar.hidden = true
+      pills?.replaceChildren()
+      return
+    }
+    if (topbar) topbar.hidden = false
+    if (!pills) return
+    // A single-view section gets no pills; the bar keeps its height regardless.
+    pills.replaceChildren(...(section.views.length < 2 ? [] : section.views.map(v => {
+      const b = doc.createElement('button')
+      b.type = 'button'
+      b.dataset.subv = v.id
+      b.textContent = v.label
+      if (v.id === viewId) {
+        b.className = 'on'
+        b.setAttribute('aria-current', 'page')
+      }
+      return b
+    })))
+  }
+
+  function go (viewId) {
+    const id = String(viewId ?? '')
+    const toEditor = id === EDITOR_VIEW
+    const body = doc.body
+    // Leaving the editor ends its post-session, so an AI answer that arrives
+    // afterwards is dropped instead of written into a closed post.
+    if (!toEditor && body.classList.contains('editor-open')) mintPostSession()
+
+    const app = el('app')
+    if (app) app.hidden = toEditor
+    el('v-editor')?.classList.toggle('on', toEditor)
+    body.classList.toggle('editor-open', toEditor)
+
+    callHook('chatOnViewChange', toEditor)
+    callHook(toEditor ? 'maybeShowThreadHint' : 'hideThreadHint')
+
+    if (!toEditor && app) {
+      for (const v of app.querySelectorAll('.view')) v.classList.toggle('on', v.id === `v-${id}`)
+    }
+
+    const active = sectionOfView(id, editorSection)
+    for (const b of doc.querySelectorAll('#nav [data-section]')) {
+      const on = b.dataset.section === active
+      b.classList.toggle('on', on)
+      if (on) b.setAttribute('aria-current', 'page')
+      else b.removeAttribute('aria-current')
+    }
+
+    if (toEditor) callHook('refreshEditorBack')
+    renderSubnav(id)
+    win.scrollTo(0, 0)
+  }
+
+  function openDarkroom () {
+    go('darkroom')
+    callHook('initDarkroom', uploaderArgs())
+  }
+
+  function runViewLoader (name) {
+    if (!name) return undefined
+    if (name === DARKROOM_LOADER) return openDarkroom()
+    const fn = win[name]
+    return typeof fn === 'function' ? fn() : undefined
+  }
+
+  function goSection (sectionId) {
+    const section = sectionById(sectionId)
+    if (!section) return
+    // Media opens on the photo uploader, which switches the view itself.
+    if (section.id === 'media') {
+      openDarkroom()
+      return
+    }
+    const first = section.views[0]
+    go(first.id)
+    runViewLoader(first.loader)
+  }
+
+  function pressPill (viewId) {
+    const section = sectionById(VIEW_SECTION[viewId])
+    const v = section?.views.find(x => x.id === viewId)
+    if (!v) return
+    if (v.loader === DARKROOM_LOADER) {
+      openDarkroom()
+      return
+    }
+    go(v.id)
+    runViewLoader(v.loader)
+  }
+
+  /** Wire the tab bar and the pill bar (call once, after the markup exists). */
+  function install () {
+    for (const b of doc.querySelectorAll('#nav [data-section]')) {
+      b.addEventListener('click', () => goSection(b.dataset.section))
+    }
+    el('subnav')?.addEventListener('click', e => {
+      const pill = e.target.closest?.('[data-subv]')
+      if (pill) pressPill(pill.dataset.subv)
+    })
+  }
+
+  return {
+    go,
+    goSection,
+    openDarkroom,
+    runViewLoader,
+    renderSubnav,
+    install,
+    /** "write" for a new post, "posts" for an existing one: the tab the editor highlights and its way back. */
+    setEditorSection (s) { if (EDITOR_SECTIONS.includes(s)) editorSection = s },
+    editorSection: () => editorSection
+  }
+}
