@@ -1,5 +1,5 @@
-// The http command rows, driven as the router drives them once a call passed
-// its checks, against the loopback TLS server.
+// The http commands through the command router, as the page's bridge calls
+// them, against the loopback TLS server.
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "fakes/ipc_calls.h"
 #include "http_loopback.h"
+#include "ipc/command_router.h"
 #include "http_scope_fixture.h"
 #include "plugins/http_plugin.h"
 
@@ -42,40 +44,28 @@ class HttpPluginTest : public ::testing::Test {
     options.setup_transfer = server_->setup();
     client_ = std::make_unique<http::HttpClient>(std::move(options));
     ASSERT_TRUE(register_http(table_, *client_).ok());
+    router_ = std::make_unique<CommandRouter>(testing::test_settings(), table_, Scopes{testing::http_patterns(), {}, nullptr});
   }
 
-  // Runs a row as the router does once the checks passed.
-  CommandResult call(const std::string& command, CommandCall c) {
-    const CommandRow* row = table_.find(command);
-    EXPECT_NE(row, nullptr) << command;
-    if (!row) return make_error(ErrorCode::not_found, command);
-    EXPECT_EQ(row->scope, ScopeKind::http);
-    c.command = command;
-    if (auto target = row->target(c)) c.scoped_target = *target;
-    std::optional<CommandResult> got;
-    row->handler(std::move(c), [&](CommandResult r) { got.emplace(std::move(r)); });
-    EXPECT_TRUE(loop_.run_until([&] { return got.has_value(); }));
-    return got ? std::move(*got) : CommandResult(make_error(ErrorCode::internal, "no answer"));
+  testing::Answer call(IpcRequest request) {
+    auto pending = testing::send(*router_, std::move(request));
+    EXPECT_TRUE(loop_.run_until([&] { return pending->has_value(); }));
+    return pending->value_or(testing::Answer{});
   }
 
-  CommandResult fetch(const json& args, std::string body = {}) {
-    CommandCall c;
-    c.args = nullptr;
-    c.headers["args"] = percent_encode(args.dump());
-    c.bytes = std::move(body);
-    return call("plugin:http|fetch", std::move(c));
+  testing::Answer fetch(const json& args, std::string body = {}) {
+    return call(testing::raw_request("plugin:http|fetch", std::move(body), {{"args", percent_encode(args.dump())}}));
   }
 
-  CommandResult with_rid(const std::string& command, const json& rid) {
-    CommandCall c;
-    c.args = json{{"rid", rid}};
-    return call(command, std::move(c));
+  testing::Answer with_rid(const std::string& command, const json& rid) {
+    return call(testing::page_request(command, {{"rid", rid}}));
   }
 
   static LoopbackServer* server_;
   TestLoop loop_;
   std::unique_ptr<http::HttpClient> client_;
   CommandTable table_;
+  std::unique_ptr<CommandRouter> router_;
 };
 
 LoopbackServer* HttpPluginTest::server_ = nullptr;
@@ -86,13 +76,13 @@ TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
                         {"headers", json::array({json::array({"accept", "application/vnd.github+json"}),
                                               json::array({"x-note", "caf\u00e9"})})}},
                        std::string("\x00\x01\xfe", 3));
-  ASSERT_TRUE(started.ok()) << started.error().message;
-  const json rid = started.value().json;
+  ASSERT_EQ(started.status, 200) << started.body;
+  const json rid = started.json();
   ASSERT_TRUE(rid.is_number_unsigned());
 
   auto head = with_rid("plugin:http|fetch_send", rid);
-  ASSERT_TRUE(head.ok()) << head.error().message;
-  const json h = head.value().json;
+  ASSERT_EQ(head.status, 200) << head.body;
+  const json h = head.json();
   EXPECT_EQ(h["status"], 200);
   EXPECT_EQ(h["url"], "https://api.github.com/echo");
   EXPECT_EQ(h["rid"], rid);
@@ -104,9 +94,9 @@ TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
   int ends = 0;
   for (int reads = 0; reads < 100 && ends == 0; reads++) {
     auto chunk = with_rid("plugin:http|fetch_read_body", rid);
-    ASSERT_TRUE(chunk.ok()) << chunk.error().message;
-    ASSERT_TRUE(chunk.value().bytes.has_value()) << "a body chunk went out as JSON";
-    const std::string& wire = *chunk.value().bytes;
+    ASSERT_EQ(chunk.status, 200) << chunk.body;
+    ASSERT_EQ(chunk.content_type, "application/octet-stream") << "a body chunk went out as JSON";
+    const std::string& wire = chunk.body;
     ASSERT_FALSE(wire.empty());
     if (wire.back() == '\1') {
       ends++;
@@ -125,39 +115,37 @@ TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
 
   // Once the end flag went out the id is gone.
   auto gone = with_rid("plugin:http|fetch_read_body", rid);
-  ASSERT_FALSE(gone.ok());
-  EXPECT_EQ(gone.error().code, ErrorCode::not_found);
+  EXPECT_EQ(gone.status, 404);
 }
 
 TEST_F(HttpPluginTest, BadCallsAreRefusedWithTheirReason) {
   struct Case {
     const char* name;
     std::optional<json> args;  // nullopt: no args header at all
-    ErrorCode code;
+    int status;
     std::string message;
   };
   const Case cases[] = {
-      {"no args", std::nullopt, ErrorCode::invalid_argument, "missing fetch arguments"},
-      {"no url", json{{"method", "GET"}}, ErrorCode::invalid_argument, "missing fetch url"},
-      {"out of scope", json{{"url", "https://outside.test/x"}}, ErrorCode::forbidden,
+      {"no args", std::nullopt, 400, "missing fetch arguments"},
+      {"no url", json{{"method", "GET"}}, 400, "missing fetch url"},
+      {"out of scope", json{{"url", "https://outside.test/x"}}, 403,
        "url not allowed on the configured scope: https://outside.test/x"},
-      {"headers not pairs", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"a"})})}}, ErrorCode::invalid_argument,
+      {"headers not pairs", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"a"})})}}, 400,
        "fetch headers must be a list of [name, value] pairs"},
-      {"header beyond Latin-1", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"x-a", "\u20ac"})})}}, ErrorCode::invalid_argument,
+      {"header beyond Latin-1", json{{"url", "https://api.github.com/echo"}, {"headers", json::array({json::array({"x-a", "\u20ac"})})}}, 400,
        "invalid value for header x-a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CommandResult r = c.args ? fetch(*c.args) : call("plugin:http|fetch", CommandCall{});
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, c.code);
-    EXPECT_EQ(r.error().message, c.message);
+    auto r = c.args ? fetch(*c.args) : call(testing::raw_request("plugin:http|fetch", "", {}));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.message(), c.message);
   }
   for (const char* command : {"plugin:http|fetch_send", "plugin:http|fetch_read_body", "plugin:http|fetch_cancel",
                               "plugin:http|fetch_cancel_body"}) {
     auto r = with_rid(command, "seven");
-    ASSERT_FALSE(r.ok()) << command;
-    EXPECT_EQ(r.error().message, "missing request id");
+    EXPECT_EQ(r.status, 400) << command;
+    EXPECT_EQ(r.message(), "missing request id");
   }
 }
 
