@@ -1,0 +1,36 @@
+// Identifiers and orderings shared by the local records the router keeps.
+import { makeError } from '../core/errors.js'
+
+export const isPlainObject = v => v !== null && typeof v === 'object' && !Array.isArray(v)
+
+/** The platform's random UUID function, or null where there is none. */
+export function platformUuid () {
+  const c = globalThis.crypto
+  return c && typeof c.randomUUID === 'function' ? () => c.randomUUID() : null
+}
+
+/**
+ * Makes record ids: prefix + a random UUID, or, without a UUID source, the
+ * current time in milliseconds (plus `fallbackSuffix` when given, so two
+ * snapshots taken in one millisecond still differ).
+ */
+export function makeIds ({ now, randomUUID }) {
+  return (prefix, fallbackSuffix = '') => {
+    const unique = randomUUID ? randomUUID() : `${now().getTime()}${fallbackSuffix}`
+    return `${prefix}${unique}`
+  }
+}
+
+/** A comparator putting the larger text first; text comparison, not locale order. */
+export const byTextDescending = key => (a, b) => {
+  const x = String(key(a) ?? '')
+  const y = String(key(b) ?? '')
+  return x < y ? 1 : x > y ? -1 : 0
+}
+
+/** Drafts and snapshots without a document would later open as an empty post. */
+export function requireDoc (doc, what) {
+  if (!isPlainObject(doc)) {
+    throw makeError({ status: 400, code: 'NO_DOC', message: `The ${what} has no document to keep — nothing was saved.` })
+  }
+}

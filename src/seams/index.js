@@ -1,0 +1,1 @@
+export { SLOTS, SLOT_NAMES, isSlotName, unavailable, makeSeams } from './slots.js'
