@@ -1,0 +1,48 @@
+#include "plugins/app_plugin.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace quirelle {
+namespace {
+
+void add_fact(CommandTable& table, const std::string& name, nlohmann::json value) {
+  (void)table.add({"plugin:app|" + name, ScopeKind::none, nullptr,
+                   [value = std::move(value)](CommandCall, Reply reply) { reply(CommandAnswer::of(value)); }});
+}
+
+}  // namespace
+
+void register_app(CommandTable& table, AppFacts facts) {
+  add_fact(table, "name", facts.name);
+  add_fact(table, "version", facts.version);
+  add_fact(table, "identifier", facts.identifier);
+  add_fact(table, "toolkit_version", facts.toolkit_version);
+  // Run from a build tree or an unpacked folder: no installer package format to name.
+  add_fact(table, "bundle_type", nullptr);
+  // The shell opens exactly one window.
+  add_fact(table, "supports_multiple_windows", false);
+
+  auto listeners = std::make_shared<std::map<std::uint32_t, std::string>>();
+  auto next = std::make_shared<std::uint32_t>(1);
+  (void)table.add({"plugin:app|register_listener", ScopeKind::none, nullptr,
+                   [listeners, next](CommandCall call, Reply reply) {
+                     const auto event = string_arg(call.args, "event");
+                     if (!event) return reply(make_error(ErrorCode::invalid_argument, "register_listener needs {event}"));
+                     const std::uint32_t id = (*next)++;
+                     listeners->emplace(id, *event);
+                     reply(CommandAnswer::of(id));
+                   }});
+  (void)table.add({"plugin:app|remove_listener", ScopeKind::none, nullptr,
+                   [listeners](CommandCall call, Reply reply) {
+                     const auto id = call.args.is_object() ? call.args.value("id", nlohmann::json()) : nullptr;
+                     if (!id.is_number_unsigned()) {
+                       return reply(make_error(ErrorCode::invalid_argument, "remove_listener needs {event, id}"));
+                     }
+                     listeners->erase(id.get<std::uint32_t>());
+                     reply(CommandAnswer::of(nullptr));
+                   }});
+}
+
+}  // namespace quirelle
