@@ -53,6 +53,7 @@ TEST(Navigation, Verdicts) {
     bool new_window;
     bool user;
     V verdict;
+    bool link = false;
   };
   const Case cases[] = {
       {"quirelle://localhost/app/index.html", false, false, V::allow},
@@ -61,6 +62,7 @@ TEST(Navigation, Verdicts) {
       {"about:srcdoc", false, false, V::allow},
       {"about:blank", false, false, V::allow},
       // Leaving the app: what the author clicked goes to the browser.
+      {"https://github.com/owner/repo", false, true, V::open_external, true},
       {"https://github.com/owner/repo", false, true, V::open_external},
       {"http://example.com/", false, true, V::open_external},
       {"mailto:a@example.com", false, true, V::open_external},
@@ -75,17 +77,22 @@ TEST(Navigation, Verdicts) {
       // Frames of the policy's frame origins may load.
       {"https://www.youtube-nocookie.com/embed/abc", false, false, V::allow},
       {"https://player.vimeo.com/video/1", false, false, V::allow},
+      // ...also while the author's click that inserted them is under way,
+      {"https://www.youtube-nocookie.com/embed/abc", false, true, V::allow},
+      // but a clicked link there leaves the app.
+      {"https://www.youtube-nocookie.com/embed/abc", false, true, V::open_external, true},
       {"https://www.youtube.com/embed/abc", false, false, V::refuse},
       {"https://www.youtube-nocookie.com@evil.example/", false, false, V::refuse},
       // New windows never open; a clicked outside link goes to the browser.
-      {"https://example.com/", true, true, V::open_external},
+      {"https://example.com/", true, true, V::open_external, true},
+      {"https://www.youtube-nocookie.com/embed/abc", true, true, V::open_external, true},
       {"mailto:a@example.com", true, true, V::open_external},
       {"https://example.com/", true, false, V::refuse},
       {"quirelle://localhost/app/index.html", true, true, V::refuse},
       {"ftp://example.com/", true, true, V::refuse},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decide_navigation({c.url, c.new_window, c.user}, frames), c.verdict)
+    EXPECT_EQ(decide_navigation({c.url, c.new_window, c.user || c.link, c.link}, frames), c.verdict)
         << c.url << " new_window=" << c.new_window << " user=" << c.user;
   }
 }

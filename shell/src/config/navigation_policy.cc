@@ -27,16 +27,18 @@ NavigationVerdict decide_navigation(const NavigationRequest& request, std::span<
     return request.user_initiated && external ? NavigationVerdict::open_external : NavigationVerdict::refuse;
   }
   if (is_app_origin(without_blob(request.url)) || is_empty_document(request.url)) return NavigationVerdict::allow;
-  // Only what the author asked for reaches the browser: a frame that redirects
-  // by itself must not open browser windows.
-  if (external && request.user_initiated) return NavigationVerdict::open_external;
+  // A video frame the author just inserted loads during their click, so only
+  // a clicked link to a frame origin counts as leaving the app.
   const UrlOrigin o = origin_of(request.url);
-  if (o.scheme == "https" || o.scheme == "http") {
+  if (!request.link_clicked && (o.scheme == "https" || o.scheme == "http")) {
     const std::string origin = origin_string(o);
     if (std::find(frame_origins.begin(), frame_origins.end(), origin) != frame_origins.end()) {
       return NavigationVerdict::allow;
     }
   }
+  // Only what the author asked for reaches the browser: a frame that redirects
+  // by itself must not open browser windows.
+  if (external && (request.user_initiated || request.link_clicked)) return NavigationVerdict::open_external;
   return NavigationVerdict::refuse;
 }
 

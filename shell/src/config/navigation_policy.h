@@ -14,6 +14,7 @@ struct NavigationRequest {
   std::string_view url;
   bool new_window = false;      ///< target _blank, window.open
   bool user_initiated = false;  ///< a link click or another user gesture
+  bool link_clicked = false;    ///< the activation of a link (implies user_initiated)
 };
 
 /// http:, https:, mailto: and tel: addresses, the ones the system browser may open.

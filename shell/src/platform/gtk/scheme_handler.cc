@@ -143,7 +143,11 @@ void serve_ipc(WebKitURISchemeRequest* request, const Settings& settings, std::s
   read->call.webview = settings->label;
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   read->call.key = header(headers, kIpcKeyHeader);
+  // WebKit leaves Origin out of same-origin requests on this scheme and sends
+  // it ("null" from a sandboxed frame) whenever the caller's origin differs,
+  // so an absent Origin means the app origin itself.
   read->call.origin = header(headers, "Origin");
+  if (!headers || !soup_message_headers_get_one(headers, "Origin")) read->call.origin = config::kAppOrigin;
   read->call.content_type = header(headers, "Content-Type");
   if (headers) {
     soup_message_headers_foreach(

@@ -124,9 +124,9 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     config::NavigationRequest request;
     request.url = uri ? uri : "";
     request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    request.user_initiated =
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-        webkit_navigation_action_is_user_gesture(action);
+    request.link_clicked =
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    request.user_initiated = request.link_clicked || webkit_navigation_action_is_user_gesture(action);
     switch (config::decide_navigation(request, self->options_.frame_origins)) {
       case config::NavigationVerdict::allow:
         webkit_policy_decision_use(decision);
