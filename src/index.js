@@ -1,5 +1,11 @@
-// The core module, served as /studio.js. Runs before the page module.
-import { stripUnsafeHtml } from './core/sanitise-html.js'
+// The core module, served as /studio.js. Runs before the page module and
+// leaves the page its service objects and route table on window.
+import { startCore } from './app/core.js'
 
-window.__studioSanitise = stripUnsafeHtml
+const core = startCore(window)
+
+export const buildApi = core.buildApi
+export const refresh = core.refresh
+export { resolveRelayBase } from './app/relay-base.js'
+
 document.documentElement.dataset.coreReady = '1'

@@ -10,7 +10,12 @@ export default async function buildCore (ctx) {
     target: 'es2022',
     write: false,
     legalComments: 'none',
-    logLevel: 'warning'
+    logLevel: 'warning',
+    // Build settings the core needs but the page head does not publish.
+    define: {
+      __QUIRELLE_HOSTED_ORIGIN__: JSON.stringify(ctx.settings.hostedOrigin),
+      __QUIRELLE_DEFAULT_RELAY__: JSON.stringify(ctx.settings.relayBase)
+    }
   })
   await ctx.emit('/studio.js', out.outputFiles[0].contents)
 }

@@ -1,0 +1,64 @@
+// The core's start: settings and local database, the native bridges, the
+// service objects, then the first route table. Nothing here waits for the
+// network or the database; the first request is the page's first api call.
+import { makeConfig } from '../core/config.js'
+import { makeStorage } from '../core/storage.js'
+import { makeGithub } from '../core/github.js'
+import { makePosts } from '../core/posts.js'
+import { makeRouter } from '../router/index.js'
+import { installBridges } from '../bridges/index.js'
+import { readBuildSettings } from './build-settings.js'
+import { resolveRelayBase } from './relay-base.js'
+import { publishServiceObjects } from './service-objects.js'
+import { makeGithubSubset } from './github-subset.js'
+
+// The video storage client's factory; published as __studioR2 once its
+// subsystem is part of the build.
+const makeR2 = null
+
+// Reading either can throw (storage disabled, an opaque origin); the page
+// then runs on the empty store and the in-memory database.
+function localStore (win) {
+  try { return win.localStorage || null } catch { return null }
+}
+function databaseFactory (win) {
+  try { return win.indexedDB || null } catch { return null }
+}
+
+/**
+ * The core's dependencies over `win`, without installing or publishing
+ * anything: {config, storage, ghClientId, relayBase, buildApi, refresh}.
+ * `buildApi()` returns a new route table's api; `refresh()` publishes a new
+ * one as __studioApi, then __studioGh (and __studioR2) over new clients.
+ */
+export function makeCore (win) {
+  const config = makeConfig(localStore(win), { events: win })
+  const storage = makeStorage(databaseFactory(win))
+  const settings = readBuildSettings(win)
+  const relayBase = resolveRelayBase(settings.relayBase, win.location)
+  // Looked up at each request, so every client goes through the request bridge.
+  const request = (...args) => win.fetch(...args)
+
+  function buildApi () {
+    const gh = makeGithub(() => config.getGithub(), request)
+    const posts = makePosts(gh)
+    return makeRouter({ posts, storage, config, gh })
+  }
+
+  function refresh () {
+    win.__studioApi = buildApi()
+    win.__studioGh = makeGithubSubset(config, request)
+    if (makeR2) win.__studioR2 = makeR2(config)
+  }
+
+  return { config, storage, ghClientId: settings.ghClientId, relayBase, buildApi, refresh }
+}
+
+/** Runs the load sequence on `win` and returns the core. */
+export function startCore (win) {
+  const core = makeCore(win)
+  installBridges(win)
+  publishServiceObjects(win, core)
+  core.refresh()
+  return core
+}
