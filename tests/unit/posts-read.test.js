@@ -114,12 +114,21 @@ test('getPost: the post record with its photo folder, or null', async () => {
   assert.deepEqual(fake.sequence(), [contents('src/content/blog/missing.md')], 'no photo listing for an absent post')
 })
 
-test('a post file with Windows line ends keeps its front matter', async () => {
-  const { posts } = setup()
-  const post = await posts.getPost('old')
-  assert.deepEqual(post.data, { title: 'Old times', date: '2023-01-05', tags: ['notes'] })
-  assert.ok(!post.body.includes('\r'))
-  assert.ok(post.body.startsWith('\n> A quote\n'))
+test('a post file with Windows line ends, mixed line ends or a byte-order mark keeps its front matter', async () => {
+  const cases = [
+    ['Windows line ends', '---\r\ntitle: "T"\r\ndate: 2024-01-02\r\n---\r\n\r\nBody\r\nmore\r\n'],
+    ['mixed line ends', '---\ntitle: "T"\r\ndate: 2024-01-02\r\n---\r\n\r\nBody\nmore\r\n'],
+    ['a byte-order mark', '\uFEFF---\ntitle: "T"\ndate: 2024-01-02\n---\n\nBody\nmore\n'],
+    ['old Mac line ends', '---\rtitle: "T"\rdate: 2024-01-02\r---\r\rBody\rmore\r']
+  ]
+  for (const [name, file] of cases) {
+    const { posts } = setup({ files: { 'src/content/blog/a.md': file } })
+    const post = await posts.getPost('a')
+    assert.deepEqual(post.data, { title: 'T', date: '2024-01-02' }, name)
+    assert.equal(post.body, '\nBody\nmore\n', name)
+    const [row] = await posts.listPosts()
+    assert.equal(row.title, 'T', name)
+  }
 })
 
 test('getPostBlocks: the sidecar with read-back image addresses', async () => {
