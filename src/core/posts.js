@@ -324,7 +324,7 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
       ...images.filter(p => !kept.has(p))
     ].map(path => ({ path, delete: true }))
     const { commit } = await gh.commitMany(changes, COMMIT_MESSAGES.delete(slug))
-    return { deleted: slug, commit, kept: [...kept] }
+    return { deleted: slug, commit, kept: [...photos, ...images].filter(p => kept.has(p)) }
   }
 
   /** The parsed topic list; [] when the blog has none. */

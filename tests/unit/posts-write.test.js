@@ -27,6 +27,15 @@ function committedTree (fake) {
   const trees = fake.requests.filter(r => r.method === 'POST' && r.route.endsWith('/git/trees'))
   return trees[trees.length - 1].body.tree.map(e => (e.sha === null ? `delete ${e.path}` : e.path))
 }
+// The request lines with object ids replaced, so sequences read as the calls they are.
+const calls = fake => fake.sequence().map(line => line.replace(/[0-9a-f]{40}/g, '<sha>'))
+const COMMIT_CALLS = [
+  'GET /repos/ada/blog/git/ref/heads/main',
+  'GET /repos/ada/blog/git/commits/<sha>',
+  'POST /repos/ada/blog/git/trees',
+  'POST /repos/ada/blog/git/commits',
+  'PATCH /repos/ada/blog/git/refs/heads/main'
+]
 const lastMessage = fake => fake.commitsOf('ada', 'blog')[0].message
 const commitCount = fake => fake.commitsOf('ada', 'blog').length
 
@@ -79,6 +88,7 @@ test('publishBlocks: one commit of the post file, the sidecar and the new images
   assert.equal(answer.url, '/blog/sea/')
   assert.equal(answer.commit, fake.headOf('ada', 'blog'))
   assert.equal(lastMessage(fake), 'studio: publish sea')
+  assert.deepEqual(calls(fake), [...Array(5).fill('POST /repos/ada/blog/git/blobs'), ...COMMIT_CALLS], 'no read before publishing')
   assert.deepEqual(committedTree(fake), [
     'src/content/blog/sea.md',
     'src/content/blog/_blocks/sea.json',
@@ -321,6 +331,21 @@ test('duplicatePost: a hidden copy dated today, with its images copied and every
   assert.deepEqual(answer, { slug: 'trip-copy', from: 'trip', url: '/blog/trip-copy/', commit: fake.headOf('ada', 'blog') })
   assert.equal(commitCount(fake), commitsBefore + 1, 'one commit')
   assert.equal(lastMessage(fake), 'studio: duplicate trip \u2192 trip-copy')
+  const contents = path => `GET /repos/ada/blog/contents/${path}?ref=main`
+  assert.deepEqual(calls(fake), [
+    contents('src/content/blog/trip.md'),
+    'GET /repos/ada/blog/git/ref/heads/main',
+    'GET /repos/ada/blog/git/trees/<sha>?recursive=1',
+    contents('src/content/blog/_blocks/trip.json'),
+    contents('src/content/blog/_images/trip'),
+    contents('src/content/blog/_images/trip/gallery-1.jpg'),
+    contents('src/content/blog/_images/trip/meta.json'),
+    contents('public/images/posts/trip'),
+    contents('public/images/posts/trip/b2.jpg'),
+    contents('public/images/posts/trip/figure-base-5.png'),
+    ...Array(6).fill('POST /repos/ada/blog/git/blobs'),
+    ...COMMIT_CALLS
+  ])
   assert.deepEqual(committedTree(fake), [
     'src/content/blog/trip-copy.md',
     'src/content/blog/_blocks/trip-copy.json',
@@ -408,7 +433,7 @@ test('deletePost keeps the images another post still shows', async () => {
   }
   const { fake, posts } = setup({ files })
   const answer = await posts.deletePost('trip')
-  assert.deepEqual(answer.kept.sort(), ['public/images/posts/trip/b2.jpg', 'src/content/blog/_images/trip/gallery-1.jpg'])
+  assert.deepEqual(answer.kept, ['src/content/blog/_images/trip/gallery-1.jpg', 'public/images/posts/trip/b2.jpg'])
   assert.deepEqual(committedTree(fake), [
     'delete src/content/blog/trip.md',
     'delete src/content/blog/_images/trip/meta.json',
@@ -439,5 +464,32 @@ test('deletePost: what counts as another post showing an image', async () => {
     const { fake, posts } = setup({ files: { ...blogFiles(), ...extra } })
     await posts.deletePost('trip')
     assert.equal(fake.readBase64('ada', 'blog', 'public/images/posts/trip/b2.jpg') !== null, kept, name)
+  }
+})
+
+test('no operation writes back a post it failed to read', async () => {
+  const operations = [
+    ['take down', posts => posts.takedownPost('trip')],
+    ['republish', posts => posts.republishPost('trip')],
+    ['edit', posts => posts.updatePost('trip', { title: 'New' })],
+    ['duplicate', posts => posts.duplicatePost('trip')],
+    ['delete', posts => posts.deletePost('trip')]
+  ]
+  const failures = [
+    ['the contents read fails', { method: 'GET', path: '/repos/ada/blog/contents/src/content/blog/trip.md' }, { status: 500, body: { message: 'Server Error' } }, 500],
+    ['the contents read is cut off', { method: 'GET', path: '/repos/ada/blog/contents/src/content/blog/trip.md' }, { network: true }, undefined],
+    // Over the inline limit the data comes from the blob; losing that read must not empty the post.
+    ['the blob read of a large post fails', { method: 'GET', path: '/repos/ada/blog/git/blobs/*' }, { status: 502, body: 'Bad gateway' }, 502]
+  ]
+  for (const [operation, run] of operations) {
+    for (const [failure, match, answer, status] of failures) {
+      const { fake, read, posts } = setup({ inlineLimit: 64 })
+      const head = fake.headOf('ada', 'blog')
+      fake.failNext(match, answer)
+      await assert.rejects(run(posts), err => err.status === status, `${operation}: ${failure}`)
+      assert.equal(fake.headOf('ada', 'blog'), head, `${operation}: ${failure}`)
+      assert.deepEqual(fake.requests.filter(r => r.method !== 'GET').map(r => r.path), [], `${operation}: ${failure}`)
+      assert.equal(read('src/content/blog/trip.md'), blogFiles()['src/content/blog/trip.md'])
+    }
   }
 })
