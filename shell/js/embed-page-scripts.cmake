@@ -1,0 +1,18 @@
+# Writes ${OUT}: the page scripts ${NAMES} (files ${DIR}/<name>.js) as byte
+# arrays in a table, in the order given, for src/ipc/page_scripts.h.
+set(body "// Generated from shell/js/ by embed-page-scripts.cmake; do not edit.\n#include \"ipc/page_scripts.h\"\n\nnamespace quirelle {\nnamespace {\n")
+set(rows "")
+set(i 0)
+foreach(name IN LISTS NAMES)
+  file(READ "${DIR}/${name}.js" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char kScript${i}[${size}] = {${bytes}};\n")
+  string(APPEND rows "    {\"${name}\", {reinterpret_cast<const char*>(kScript${i}), sizeof kScript${i}}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "\nconst PageScript kScripts[] = {\n${rows}};\n\n}  // namespace\n\nstd::span<const PageScript> page_scripts() { return kScripts; }\n\n}  // namespace quirelle\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
