@@ -1,0 +1,111 @@
+// Cost per request of the asset table: lookup alone, and serve (route,
+// decompress, headers) for a small and a large entry, beside a plain Brotli
+// decode of the same bytes, which is the floor. Also the real tree's page and
+// core module. Prints a table; never fails on a time.
+#include <benchmark/benchmark.h>
+#include <brotli/decode.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/asset_pack.h"
+#include "assets/asset_server.h"
+#include "config/policy.h"
+
+namespace quirelle::assets {
+extern const AssetTable embedded_assets;
+}
+
+namespace {
+
+using namespace quirelle::assets;
+
+// Text-like bytes: words from a small vocabulary, so Brotli has work to do.
+std::string text_bytes(std::size_t size) {
+  static const char* words[] = {"const ", "return ", "function ", "block", "post ", "draft ", "=> ", "{ ", "} ",
+                                "\n", "markdown ", "figure ", "0x2f ", "await ", "settings."};
+  std::string out;
+  std::uint32_t x = 12345;
+  while (out.size() < size) {
+    x = x * 1664525u + 1013904223u;
+    out += words[(x >> 16) % std::size(words)];
+  }
+  out.resize(size);
+  return out;
+}
+
+struct Fixture {
+  std::unique_ptr<OwnedAssetTable> owned;
+  Fixture() {
+    std::vector<PackedAsset> packed;
+    for (int i = 0; i < 2035; ++i) {
+      packed.push_back(pack_asset("/emoji/e" + std::to_string(i) + ".svg", "<svg>" + std::to_string(i) + "</svg>").value());
+    }
+    packed.push_back(pack_asset("/small.js", text_bytes(4 << 10)).value());
+    packed.push_back(pack_asset("/large.js", text_bytes(8 << 20)).value());
+    owned = std::move(make_table(std::move(packed))).value();
+  }
+};
+
+const AssetTable& table() {
+  static Fixture f;
+  return f.owned->table;
+}
+
+const char* key_for(const benchmark::State& state) { return state.range(0) == 0 ? "/small.js" : "/large.js"; }
+
+void label(benchmark::State& state, const AssetTable& t, const char* key) {
+  const AssetEntry* e = lookup(t, key);
+  state.SetLabel(std::string(key) + " " + std::to_string(e->raw_size) + " B");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * e->raw_size);
+}
+
+void BM_Lookup(benchmark::State& state) {
+  const char* key = key_for(state);
+  for (auto _ : state) benchmark::DoNotOptimize(lookup(table(), key));
+  state.SetLabel(key);
+}
+BENCHMARK(BM_Lookup)->Arg(0)->Arg(1);
+
+void BM_Serve(benchmark::State& state) {
+  const char* key = key_for(state);
+  const auto policy = quirelle::config::content_security_policy();
+  for (auto _ : state) benchmark::DoNotOptimize(serve(table(), key, policy));
+  label(state, table(), key);
+}
+BENCHMARK(BM_Serve)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainBrotliDecode(benchmark::State& state) {
+  const AssetEntry* e = lookup(table(), key_for(state));
+  const auto body = compressed_body(table(), *e);
+  std::vector<std::uint8_t> out(e->raw_size);
+  for (auto _ : state) {
+    std::size_t size = out.size();
+    benchmark::DoNotOptimize(BrotliDecoderDecompress(body.size(), body.data(), &size, out.data()));
+  }
+  label(state, table(), key_for(state));
+}
+BENCHMARK(BM_PlainBrotliDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ServeEmbedded(benchmark::State& state) {
+  const char* key = state.range(0) == 0 ? "/app/index.html" : "/studio.js";
+  if (!lookup(embedded_assets, key)) {
+    state.SkipWithError("not in dist/");
+    return;
+  }
+  const auto policy = quirelle::config::content_security_policy();
+  for (auto _ : state) benchmark::DoNotOptimize(serve(embedded_assets, key, policy));
+  label(state, embedded_assets, key);
+}
+BENCHMARK(BM_ServeEmbedded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  table();  // pack the fixture before timing anything
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
