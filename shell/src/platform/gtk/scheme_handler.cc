@@ -19,9 +19,9 @@ namespace {
 using assets::AssetResponse;
 using Settings = std::shared_ptr<const SchemeSettings>;
 
-// Bodies this large (compressed) are decompressed on a worker, so a big
-// module or model file never stalls the main loop.
-constexpr std::uint32_t kOffThreadBytes = 256 * 1024;
+// Bodies this large are decompressed on a worker (about a millisecond per
+// 512 KiB), so a big module or model file never stalls the main loop.
+constexpr std::uint32_t kOffThreadBytes = 512 * 1024;
 
 void finish(WebKitURISchemeRequest* request, int status, const assets::Headers& headers, std::string body) {
   const auto size = static_cast<gint64>(body.size());
@@ -209,7 +209,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
         serve_ipc(request, settings, std::move(route.command));
         return;
       case assets::RouteKind::asset:
-        if (route.entry->size >= kOffThreadBytes) {
+        if (route.entry->raw_size >= kOffThreadBytes) {
           serve_off_thread(request, settings, *route.entry);
         } else {
           finish(request, assets::answer_asset(*settings->assets, *route.entry, settings->policy));

@@ -167,6 +167,12 @@ Result<void> GtkWindowImpl::open() {
   if (!gtk_init_check(nullptr, nullptr)) {
     return make_error(ErrorCode::unavailable, "cannot open a display; start one or set DISPLAY");
   }
+  // Names the program to the desktop (window class, task switcher).
+  // (Set once per process: the application name may be set only once.)
+  if (!g_get_prgname()) {
+    g_set_prgname("quirelle");
+    g_set_application_name(options_.title.c_str());
+  }
   auto manager = adopt(new_data_manager(options_.data_dir, options_.cache_dir));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
 
