@@ -66,7 +66,8 @@
           controller.error(cancelledError())
           release()
         }
-        signal.addEventListener('abort', onAbort, { once: true })
+        if (signal.aborted) onAbort()
+        else signal.addEventListener('abort', onAbort, { once: true })
       },
       async pull (controller) {
         if (finished) return
@@ -124,7 +125,9 @@
         invoke('plugin:http|fetch_cancel', { rid }).catch(() => {})
         reject(cancelledError())
       }
-      signal.addEventListener('abort', onAbort, { once: true })
+      // The signal may have fired while the request was being handed over.
+      if (signal.aborted) onAbort()
+      else signal.addEventListener('abort', onAbort, { once: true })
     })
     let head
     try {
