@@ -13,9 +13,9 @@
 namespace quirelle {
 namespace {
 
-TEST(Capability, FiftyOneCommandsSortedPerPlugin) {
+TEST(Capability, AllowedCommandsSortedPerPlugin) {
   const auto list = allowed_commands();
-  EXPECT_EQ(list.size(), 51u);
+  EXPECT_EQ(list.size(), 54u);
   EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
   EXPECT_EQ(std::set<std::string_view>(list.begin(), list.end()).size(), list.size());
   std::map<std::string, int> per_plugin;
@@ -24,7 +24,8 @@ TEST(Capability, FiftyOneCommandsSortedPerPlugin) {
     per_plugin[std::string(name.substr(7, name.find('|') - 7))]++;
   }
   EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"app", 8}, {"clipboard-manager", 1}, {"dialog", 1}, {"event", 4},
-                                                    {"fs", 3}, {"http", 5}, {"opener", 1}, {"window", 28}}));
+                                                    {"fs", 3}, {"http", 5}, {"opener", 1}, {"secrets", 3},
+                                                    {"window", 28}}));
   for (auto name : list) EXPECT_TRUE(command_allowed(name)) << name;
 }
 

@@ -22,7 +22,7 @@ using testing::page_request;
 using testing::send;
 
 // Every allowed command reaches its row; everything else is refused first.
-TEST(CommandRouter, AdmitsAllFiftyOneCommands) {
+TEST(CommandRouter, AdmitsEveryAllowedCommand) {
   CommandTable table;
   std::vector<std::string> ran;
   for (auto name : allowed_commands()) {
@@ -37,7 +37,7 @@ TEST(CommandRouter, AdmitsAllFiftyOneCommands) {
     EXPECT_EQ(answer.status, 200) << name << ": " << answer.body;
     EXPECT_EQ(answer.json(), "ok");
   }
-  EXPECT_EQ(ran.size(), 51u);
+  EXPECT_EQ(ran.size(), allowed_commands().size());
 }
 
 TEST(CommandRouter, RefusesCommandsOutsideTheListWithTheExactText) {

@@ -6,7 +6,7 @@
 namespace quirelle {
 namespace {
 
-constexpr std::array<std::string_view, 51> kAllowed{
+constexpr std::array<std::string_view, 54> kAllowed{
     "plugin:app|bundle_type",
     "plugin:app|identifier",
     "plugin:app|name",
@@ -30,6 +30,9 @@ constexpr std::array<std::string_view, 51> kAllowed{
     "plugin:http|fetch_read_body",
     "plugin:http|fetch_send",
     "plugin:opener|open_url",
+    "plugin:secrets|clear",
+    "plugin:secrets|set",
+    "plugin:secrets|store_kind",
     "plugin:window|activity_name",
     "plugin:window|available_monitors",
     "plugin:window|current_monitor",

@@ -11,7 +11,8 @@ namespace quirelle {
 
 inline constexpr std::string_view kMainWindowLabel = "main";
 
-/// The 51 allowed commands, sorted as stored.
+/// The allowed commands, sorted as stored: the 51 of the desktop framework
+/// and the 3 of the secrets plugin.
 std::span<const std::string_view> allowed_commands();
 
 /// True when the command is in the list.
