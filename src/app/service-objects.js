@@ -3,6 +3,7 @@
 // nothing is published under its name, so the page sees the feature as
 // absent rather than a stand-in that pretends to work.
 import { studioDomain } from '../core/domain.js'
+import { studioThemes } from '../core/themes.js'
 import { stripUnsafeHtml } from '../core/sanitise-html.js'
 import { studioPostList, studioConnection, studioDrafts, studioBackupNudge, studioReset } from '../core/data-care.js'
 
@@ -23,7 +24,7 @@ export const SERVICE_OBJECTS = Object.freeze([
   ['__studioDrafts', () => studioDrafts],
   ['__studioBackupNudge', () => studioBackupNudge],
   ['__studioReset', () => studioReset],
-  ['__studioThemes', null], // theme catalogue and picker
+  ['__studioThemes', () => studioThemes],
   ['__studioThread', null] // composer thread helpers
 ].map(row => Object.freeze(row)))
 
