@@ -217,8 +217,11 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
     const given = isObject(meta) ? meta : {}
     const stored = storeBlocks(slug, doc.blocks)
     const body = serialiseBlocks(stored.blocks, { slug, citations: cleanCitations(given.citations) })
+    // Keys the author wrote into the file by hand (layout, canonical, ...) stay
+    // across a republish; a post we cannot read is never written over.
+    const existing = await readPostFile(slug)
     // A go-live time already past is dropped here, so the post goes live now.
-    const data = publishMetadata(given, { now: now() })
+    const data = publishMetadata(given, { existing: existing?.data, now: now() })
     const changes = [
       { path: postPath(slug), content: serialise({ data, body }) },
       { path: sidecarPath(slug), content: sidecarText(stored.blocks) },

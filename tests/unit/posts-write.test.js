@@ -88,7 +88,7 @@ test('publishBlocks: one commit of the post file, the sidecar and the new images
   assert.equal(answer.url, '/blog/sea/')
   assert.equal(answer.commit, fake.headOf('ada', 'blog'))
   assert.equal(lastMessage(fake), 'studio: publish sea')
-  assert.deepEqual(calls(fake), [...Array(5).fill('POST /repos/ada/blog/git/blobs'), ...COMMIT_CALLS], 'no read before publishing')
+  assert.deepEqual(calls(fake), ['GET /repos/ada/blog/contents/src/content/blog/sea.md?ref=main', ...Array(5).fill('POST /repos/ada/blog/git/blobs'), ...COMMIT_CALLS], 'one read of the post file, then the commit')
   assert.deepEqual(committedTree(fake), [
     'src/content/blog/sea.md',
     'src/content/blog/_blocks/sea.json',
@@ -152,6 +152,21 @@ test('publishBlocks: a post reopened from its sidecar publishes back to the same
   assert.deepEqual(committedTree(fake), ['src/content/blog/sea.md', 'src/content/blog/_blocks/sea.json'])
   assert.equal(read('src/content/blog/_blocks/sea.json'), before.sidecar)
   assert.equal(read('src/content/blog/sea.md'), before.post)
+})
+
+test('publishBlocks: keys written into the file by hand survive a republish; an unreadable post is never written', async () => {
+  const handWritten = '---\ntitle: "Old"\nlayout: "wide"\ncanonical: "https://elsewhere.example/sea"\n---\n\nOld body\n'
+  const { fake, read, posts } = setup({ files: { ...blogFiles(), 'src/content/blog/sea.md': handWritten } })
+  await posts.publishBlocks('sea', { version: 1, blocks: [{ id: 'b1', type: 'text', html: 'New' }] }, { title: 'New' })
+  const { data } = checkPostFile(read('src/content/blog/sea.md'))
+  assert.equal(data.title, 'New')
+  assert.equal(data.layout, 'wide')
+  assert.equal(data.canonical, 'https://elsewhere.example/sea')
+
+  fake.failNext({ method: 'GET', path: '/repos/ada/blog/contents/src/content/blog/sea.md' }, { status: 500, body: { message: 'Server Error' } })
+  const head = fake.headOf('ada', 'blog')
+  await assert.rejects(posts.publishBlocks('sea', { version: 1, blocks: [{ id: 'b1', type: 'text', html: 'Newer' }] }, { title: 'Newer' }))
+  assert.equal(fake.headOf('ada', 'blog'), head, 'nothing committed after a failed read')
 })
 
 test('publishBlocks: a go-live time schedules the post; one already past publishes it now', async () => {
