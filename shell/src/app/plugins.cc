@@ -2,15 +2,17 @@
 
 #include <array>
 
+#include "plugins/plugin_host.h"
+
 namespace quirelle::app {
 namespace {
 
 constexpr std::array<PluginEntry, 5> kPlugins{{
-    {"opener", nullptr},
+    {"opener", register_opener_plugin},
     {"http", nullptr},
-    {"dialog", nullptr},
-    {"fs", nullptr},
-    {"clipboard-manager", nullptr},
+    {"dialog", register_dialog_plugin},
+    {"fs", register_fs_plugin},
+    {"clipboard-manager", register_clipboard_plugin},
 }};
 
 }  // namespace

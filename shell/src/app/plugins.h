@@ -11,6 +11,10 @@
 
 #include "ipc/ipc_types.h"
 
+namespace quirelle {
+struct PluginHost;  // plugins/plugin_host.h
+}
+
 namespace quirelle::app {
 
 /// What plugins fill in while they register; start-up hands it to the window.
@@ -23,6 +27,8 @@ struct PluginContext {
   std::function<void(const std::string& url)> open_external;
   /// Posts work onto the main loop from any thread (set by start-up before registering).
   std::function<void(std::function<void()>)> dispatch;
+  /// The command table, scopes and services the plugins register into; null: none.
+  PluginHost* host = nullptr;
 };
 
 using RegisterPlugin = void (*)(PluginContext& context);

@@ -3,18 +3,43 @@
 #include <iostream>
 
 #include "app/startup.h"
+#include "plugins/plugin_host.h"
 
 namespace quirelle::app {
 
 int start_app(const assets::AssetTable& assets) {
+  // The plugins' services; the window they need exists only later.
+  Window* open_window = nullptr;
+  const auto opener = make_system_opener();
+  const auto save_dialog = make_native_save_dialog([&open_window] {
+    return open_window ? open_window->native_window() : nullptr;
+  });
+  const auto clipboard = make_system_clipboard();
+  const auto writer = make_posix_file_writer();
+  const auto folders = make_xdg_user_folders_from_env();
+  PluginServices services{opener.get(), save_dialog.get(), clipboard.get(), writer.get(), folders.get(),
+                          [](Window& w) { return make_window_queries(w.native_window()); },
+                          web_view_toolkit_version()};
+  PluginHost host(std::move(services));
+  if (auto prepared = prepare_host(host); !prepared) {
+    std::cerr << kConfigFailure << ": " << prepared.error().message << "\n";
+    return kStartupFailureExit;
+  }
+
   StartupSteps steps;
   steps.plugins = plugin_table();
+  steps.host = &host;
   steps.dispatch = post_to_main_loop;
   steps.build_config = build_app_config;
-  steps.run = [&assets](const AppConfig& config, PluginContext& plugins) -> Result<void> {
+  steps.run = [&assets, &host, &open_window](const AppConfig& config, PluginContext& plugins) -> Result<void> {
+    finish_host(host, config, plugins);
     auto window = make_window(main_window_options(config, plugins, assets));
     if (!window) return window.error();
+    open_window = window.value().get();
+    attach_window(host, *window.value());
     window.value()->run();
+    open_window = nullptr;
+    host.window = nullptr;
     return {};
   };
   return run_startup(steps, std::cerr);

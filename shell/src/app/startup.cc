@@ -9,6 +9,7 @@ namespace quirelle::app {
 int run_startup(const StartupSteps& steps, std::ostream& err) {
   PluginContext plugins;
   plugins.dispatch = steps.dispatch;
+  plugins.host = steps.host;
   register_plugins(steps.plugins, plugins);
 
   auto config = run_config_thread(steps.build_config);

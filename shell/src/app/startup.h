@@ -21,6 +21,8 @@ inline constexpr const char* kRunFailure = "error while running the application"
 
 struct StartupSteps {
   std::span<const PluginEntry> plugins;
+  /// What the plugins register into (plugins/plugin_host.h); null: no commands.
+  PluginHost* host = nullptr;
   /// Posts work onto the main loop; handed to the plugins.
   std::function<void(std::function<void()>)> dispatch;
   std::function<Result<AppConfig>()> build_config;  ///< runs on the configuration thread

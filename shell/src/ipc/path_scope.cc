@@ -44,15 +44,20 @@ std::optional<std::string> resolve_path(std::string_view path) {
 
 std::string path_scope_refusal(std::string_view path) { return "forbidden path: " + std::string(path); }
 
+std::optional<std::string> usable_folder(const UserFolders& folders, UserFolder which) {
+  const auto configured = folders.folder(which);
+  if (!configured) return std::nullopt;
+  const auto resolved = resolve_path(*configured);
+  if (!resolved || *resolved == "/") return std::nullopt;
+  const auto home = resolve_path(folders.home());
+  if (home && *resolved == *home) return std::nullopt;
+  return resolved;
+}
+
 std::vector<std::string> PathScope::folders() const {
   std::vector<std::string> out;
-  const auto home = resolve_path(folders_.home());
   for (UserFolder which : kFolders) {
-    const auto configured = folders_.folder(which);
-    if (!configured) continue;
-    const auto resolved = resolve_path(*configured);
-    if (!resolved || *resolved == "/" || (home && *resolved == *home)) continue;
-    out.push_back(*resolved);
+    if (auto folder = usable_folder(folders_, which)) out.push_back(std::move(*folder));
   }
   return out;
 }

@@ -21,6 +21,10 @@ namespace quirelle {
 /// nothing when it is empty, holds a NUL byte or a ".." part.
 std::optional<std::string> resolve_path(std::string_view path);
 
+/// The folder resolved, or nothing when it is unset or resolves to the home
+/// folder or "/".
+std::optional<std::string> usable_folder(const UserFolders& folders, UserFolder which);
+
 /// "forbidden path: <path>".
 std::string path_scope_refusal(std::string_view path);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The native "save as" chooser. Abstract so tests can answer for the author.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +31,14 @@ struct SaveDialog {
   /// the main loop, when the author chooses or cancels.
   virtual void choose(SaveRequest request, SaveAnswer done) = 0;
 };
+
+}  // namespace quirelle
+
+namespace quirelle {
+
+/// The toolkit's native chooser, modal over the window `parent()` returns
+/// (a GtkWindow* here; null while no window exists). One chooser at a time:
+/// asking while one is open fails.
+std::unique_ptr<SaveDialog> make_native_save_dialog(std::function<void*()> parent);
 
 }  // namespace quirelle

@@ -2,6 +2,7 @@
 // Read-only facts about the main window and the screens, for the page's window
 // queries, plus the one change the page may ask for (the title bar's
 // maximise toggle). Sizes and positions are physical pixels.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,5 +58,15 @@ struct WindowQueries {
   /// Maximises the window, or restores it when it is maximised.
   virtual void toggle_maximize() = 0;
 };
+
+}  // namespace quirelle
+
+namespace quirelle {
+
+/// Queries over the toolkit window `native_window` (a GtkWindow* here), which must outlive them.
+std::unique_ptr<WindowQueries> make_window_queries(void* native_window);
+
+/// The web view toolkit and its version, e.g. "WebKitGTK 2.48.3".
+std::string web_view_toolkit_version();
 
 }  // namespace quirelle

@@ -26,7 +26,8 @@ Result<SaveRequest> save_request_from(nlohmann::json options, const UserFolders&
     if (path.is_absolute()) request.default_folder = path.parent_path().string();
   }
   if (request.default_folder.empty()) {
-    request.default_folder = folders.folder(UserFolder::download).value_or(folders.folder(UserFolder::document).value_or(""));
+    request.default_folder =
+        usable_folder(folders, UserFolder::download).value_or(usable_folder(folders, UserFolder::document).value_or(""));
   }
   if (const auto filters = options.find("filters"); filters != options.end() && !filters->is_null()) {
     if (!filters->is_array()) return bad_options("filters must be a list");
