@@ -18,6 +18,15 @@
 
   const isBytes = value => value instanceof ArrayBuffer || ArrayBuffer.isView(value)
 
+  // The author's secrets as the shell holds them for this load; the core's
+  // settings store takes them once, and later callers get null.
+  let secrets = /*@QUIRELLE_SECRETS@*/null
+  function takeSecrets () {
+    const taken = secrets
+    secrets = null
+    return taken
+  }
+
   async function failure (cmd, response) {
     let message = `Command ${cmd} failed (status ${response.status})`
     let code
@@ -80,7 +89,7 @@
   }
 
   Object.defineProperty(window, '__QUIRELLE_INTERNALS__', {
-    value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback }),
+    value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback, takeSecrets }),
     enumerable: false,
     configurable: false,
     writable: false

@@ -11,6 +11,8 @@ import { readBuildSettings } from './build-settings.js'
 import { resolveRelayBase } from './relay-base.js'
 import { publishServiceObjects } from './service-objects.js'
 import { makeGithubSubset } from './github-subset.js'
+import { makeSettingsStore } from './desktop-secrets.js'
+import { makeStudioReset } from '../core/data-care.js'
 
 // The video storage client's factory; published as __studioR2 once its
 // subsystem is part of the build.
@@ -27,12 +29,15 @@ function databaseFactory (win) {
 
 /**
  * The core's dependencies over `win`, without installing or publishing
- * anything: {config, storage, ghClientId, relayBase, buildApi, refresh}.
+ * anything: {config, storage, reset, ghClientId, relayBase, buildApi, refresh}.
  * `buildApi()` returns a new route table's api; `refresh()` publishes a new
  * one as __studioApi, then __studioGh (and __studioR2) over new clients.
  */
 export function makeCore (win) {
-  const config = makeConfig(localStore(win), { events: win })
+  // On the desktop the secrets go to the shell's secret store, not the web view's storage.
+  const settingsStore = makeSettingsStore(win, localStore(win))
+  const config = makeConfig(settingsStore.store, { events: win, secretStorage: settingsStore.secretStorage })
+  const reset = makeStudioReset({ clearSecrets: settingsStore.clearSecrets })
   const storage = makeStorage(databaseFactory(win))
   const settings = readBuildSettings(win)
   const relayBase = resolveRelayBase(settings.relayBase, win.location)
@@ -51,7 +56,7 @@ export function makeCore (win) {
     if (makeR2) win.__studioR2 = makeR2(config)
   }
 
-  return { config, storage, ghClientId: settings.ghClientId, relayBase, buildApi, refresh }
+  return { config, storage, reset, ghClientId: settings.ghClientId, relayBase, buildApi, refresh }
 }
 
 /** Runs the load sequence on `win` and returns the core. */

@@ -23,7 +23,7 @@ export const SERVICE_OBJECTS = Object.freeze([
   ['__studioStorage', core => core.storage],
   ['__studioDrafts', () => studioDrafts],
   ['__studioBackupNudge', () => studioBackupNudge],
-  ['__studioReset', () => studioReset],
+  ['__studioReset', core => core.reset || studioReset],
   ['__studioThemes', () => studioThemes],
   ['__studioThread', null] // composer thread helpers
 ].map(row => Object.freeze(row)))

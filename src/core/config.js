@@ -79,9 +79,11 @@ function defaultTarget () {
  * `events` receives `studio:storage-full` when a save hits the quota (default:
  * the page's window). Returns a plain object of synchronous functions; every
  * getter parses the stored text afresh, every save merges a patch and throws
- * when the store refuses the write.
+ * when the store refuses the write. `secretStorage` says where the secrets
+ * end up: "system" or "file" when `store` sends them to the desktop shell
+ * (src/core/secret-store.js), else "browser".
  */
-export function makeConfig (store, { events = defaultTarget() } = {}) {
+export function makeConfig (store, { events = defaultTarget(), secretStorage = 'browser' } = {}) {
   const backing = store || NULL_STORE
 
   // The only two places that touch the store.
@@ -155,6 +157,8 @@ export function makeConfig (store, { events = defaultTarget() } = {}) {
   return {
     /** The stored object; {} when absent or unreadable. */
     all: read,
+    /** Where the secrets are kept: "system" (the desktop's secret store), "file" (the shell's user-only file) or "browser" (this storage). */
+    secretStorage: () => secretStorage,
     /** Shallow-merges `patch` over the stored object and writes it; returns the merged object. */
     save,
     /** {owner, repo, branch ("main" when empty), token}. */

@@ -26,8 +26,16 @@ export const studioDrafts = Object.freeze({
 /** The backup reminder rule and its constants. */
 export const studioBackupNudge = Object.freeze({ NUDGE_AFTER_ITEMS, REEXPORT_AFTER_DAYS, SNOOZE_DAYS, shouldNudgeBackup })
 
-/** Forgetting the device. */
-export const studioReset = Object.freeze({ QUIRELLE_IDB_NAME, QUIRELLE_LS_PREFIXES, quirelleKeys, deleteDatabaseAndWait, resetOutcomePlan })
+/**
+ * Forgetting the device. `clearSecrets()` removes the secrets kept outside the
+ * browser's storage (the desktop's secret store) and resolves when they are
+ * gone; where the browser's storage is the only store it has nothing to do.
+ */
+export function makeStudioReset ({ clearSecrets = async () => {} } = {}) {
+  return Object.freeze({ QUIRELLE_IDB_NAME, QUIRELLE_LS_PREFIXES, quirelleKeys, deleteDatabaseAndWait, resetOutcomePlan, clearSecrets })
+}
+
+export const studioReset = makeStudioReset()
 
 /** The posts list after a delete. */
 export const studioPostList = Object.freeze({ removeBySlug, isAlreadyDeleted })

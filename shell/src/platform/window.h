@@ -53,6 +53,9 @@ class Window {
   virtual void run_script(const std::string& source) = 0;
   /// Runs `fn` on the main loop; callable from any thread.
   virtual void dispatch(std::function<void()> fn) = 0;
+  /// Replaces page script `index` of WindowOptions::user_scripts from the next
+  /// page load on (a reload sees it); the scripts keep their order.
+  virtual void replace_user_script(std::size_t index, const std::string& source) = 0;
   /// Runs the main loop until the window closes or quit() is called.
   virtual void run() = 0;
   virtual void quit() = 0;

@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <exception>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "config/navigation_policy.h"
 #include "config/permission_policy.h"
@@ -43,6 +45,21 @@ config::PermissionKind permission_kind(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::geolocation;
   if (is_clipboard_permission(request)) return PermissionKind::clipboard_read;
   return PermissionKind::other;
+}
+
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* s) const noexcept {
+    if (s) webkit_user_script_unref(s);
+  }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
+// The bridge's key and the author's secrets live in these scripts: top frame
+// of the app origin only, so no frame and no other page ever sees them.
+UserScriptPtr page_script(const std::string& source) {
+  static const gchar* const allow[] = {"quirelle://localhost/*", nullptr};
+  return UserScriptPtr(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
 }
 
 class GtkWindowImpl final : public Window {
@@ -84,6 +101,19 @@ class GtkWindowImpl final : public Window {
     if (running_) gtk_main_quit();
   }
 
+  void replace_user_script(std::size_t index, const std::string& source) override {
+    if (!content_ || index >= scripts_.size()) return;
+    // WebKit runs page scripts in the order they were added: take out this
+    // one and every later one, then add them back with the new one in place.
+    for (std::size_t i = index; i < scripts_.size(); ++i) {
+      webkit_user_content_manager_remove_script(content_.get(), scripts_[i].get());
+    }
+    scripts_[index] = page_script(source);
+    for (std::size_t i = index; i < scripts_.size(); ++i) {
+      webkit_user_content_manager_add_script(content_.get(), scripts_[i].get());
+    }
+  }
+
   void* native_window() override { return window_; }
   void* native_web_view() override { return web_view_; }
 
@@ -101,6 +131,8 @@ class GtkWindowImpl final : public Window {
 
   WindowOptions options_;
   GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  std::vector<UserScriptPtr> scripts_;  // in options_.user_scripts order
   GtkWidget* window_ = nullptr;       // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;  // owned by window_
   bool running_ = false;
@@ -183,15 +215,10 @@ Result<void> GtkWindowImpl::open() {
   scheme->ipc_handler = options_.ipc_handler;
   register_app_scheme(context_.get(), std::move(scheme));
 
-  // The bridge's key lives in these scripts: top frame, app origin only.
-  auto content = adopt(webkit_user_content_manager_new());
-  const gchar* allow[] = {"quirelle://localhost/*", nullptr};
+  content_ = adopt(webkit_user_content_manager_new());
   for (const auto& source : options_.user_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-    webkit_user_script_unref(script);
+    scripts_.push_back(page_script(source));
+    webkit_user_content_manager_add_script(content_.get(), scripts_.back().get());
   }
 
   auto settings = adopt(webkit_settings_new());
@@ -201,7 +228,7 @@ Result<void> GtkWindowImpl::open() {
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
 
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                           "user-content-manager", content.get(), "settings", settings.get(),
+                                           "user-content-manager", content_.get(), "settings", settings.get(),
                                            nullptr));
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_view_, "permission-request", G_CALLBACK(on_permission), this);
