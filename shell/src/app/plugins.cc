@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "plugins/http_plugin.h"
 #include "plugins/plugin_host.h"
 
 namespace quirelle::app {
@@ -9,7 +10,7 @@ namespace {
 
 constexpr std::array<PluginEntry, 5> kPlugins{{
     {"opener", register_opener_plugin},
-    {"http", nullptr},
+    {"http", register_http_plugin},
     {"dialog", register_dialog_plugin},
     {"fs", register_fs_plugin},
     {"clipboard-manager", register_clipboard_plugin},

@@ -5,7 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "app/plugins.h"
 #include "ipc/url_scope.h"
+#include "plugins/plugin_host.h"
+#include "quirelle_build.h"
 
 namespace quirelle {
 namespace {
@@ -156,6 +159,19 @@ Result<void> register_http(CommandTable& table, http::HttpClient& client) {
 
 http::ScopeCheck http_scope_check(std::vector<std::string> patterns) {
   return [patterns = std::move(patterns)](std::string_view url) { return url_in_scope(url, patterns); };
+}
+
+void register_http_plugin(app::PluginContext& context) {
+  if (!context.host || !context.dispatch) return;
+  PluginHost& host = *context.host;
+  http::ClientOptions options;
+  options.post = context.dispatch;
+  options.in_scope = http_scope_check(host.http_scope);
+  // GitHub's API refuses requests that carry no User-Agent.
+  options.user_agent = std::string(generated::kProductName) + "/" + generated::kVersion;
+  auto client = std::make_shared<http::HttpClient>(std::move(options));
+  host.keep.push_back(client);  // before the rows that refer to it
+  (void)register_http(host.table, *client);
 }
 
 }  // namespace quirelle

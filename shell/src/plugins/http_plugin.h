@@ -19,6 +19,9 @@
 #include "ipc/command_table.h"
 
 namespace quirelle {
+namespace app {
+struct PluginContext;
+}
 
 /// Adds the rows; `client` must outlive the table. Answers arrive on the main
 /// loop through the client's poster.
@@ -26,5 +29,10 @@ Result<void> register_http(CommandTable& table, http::HttpClient& client);
 
 /// The client's scope check over URL patterns (each connect origin + "/*").
 http::ScopeCheck http_scope_check(std::vector<std::string> patterns);
+
+/// The plugin-table function: makes the client (kept alive by the host) over
+/// the host's HTTP scope and the system's roots and proxy settings, and adds
+/// the rows. Null host: nothing to register into.
+void register_http_plugin(app::PluginContext& context);
 
 }  // namespace quirelle
