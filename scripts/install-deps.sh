@@ -9,7 +9,7 @@ DEBIAN_PACKAGES=(
   libwebkit2gtk-4.1-dev librsvg2-common libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11
-  xvfb xauth chromium ca-certificates openssl
+  xvfb xauth chromium ca-certificates openssl curl
   nodejs npm
 )
 
