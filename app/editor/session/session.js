@@ -118,8 +118,16 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     }
   }
 
+  let lastSave = Promise.resolve()
+
   /** Save the open post now. Resolves {wrote, reason?} once the attempt is over. */
-  async function autosaveDraft () {
+  function autosaveDraft () {
+    const attempt = saveOpenPost()
+    lastSave = attempt.catch(() => {})
+    return attempt
+  }
+
+  async function saveOpenPost () {
     autosaveTimer.cancel()
     if (!loaded) return { wrote: false, reason: 'not-loaded' }
     const gen = generation
@@ -179,7 +187,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
       Promise.resolve(call(t.saveNow)).catch(() => {})
     }
     if (counter.unchanged(stamp)) setSaveState('saved', LABELS.untitledKept)
-    refreshUntitledRecovery()
+    await refreshUntitledRecovery()
     return { wrote: true }
   }
 
@@ -211,12 +219,14 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
   function reserveSlug ({ surface = false } = {}) {
     const existing = editor.slug()
     if (existing) return Promise.resolve(existing)
-    // One look-up at a time: the title timer, a blur and an autosave share it.
-    if (reserving && !surface) return reserving
+    // The title timer, a blur and an autosave share one look-up of the same title.
+    const title = String(editor.meta().title ?? '').trim()
+    if (reserving && !surface && reserving.title === title) return reserving.attempt
     const attempt = lookUpSlug(surface)
     if (!surface) {
-      reserving = attempt
-      attempt.finally(() => { if (reserving === attempt) reserving = null }).catch(() => {})
+      const mine = { title, attempt }
+      reserving = mine
+      attempt.finally(() => { if (reserving === mine) reserving = null }).catch(() => {})
     }
     return attempt
   }
@@ -270,7 +280,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     })
     if (gen !== generation || moved === 'failed') return
     ownsProvisional = false
-    refreshUntitledRecovery()
+    await refreshUntitledRecovery()
   }
 
   // Before another post replaces this one: save what is pending, and when the
@@ -514,7 +524,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     }
     ownsProvisional = false
     call(ui.toast, done ? TEXTS.untitledDiscarded : TEXTS.untitledDiscardFailed)
-    refreshUntitledRecovery()
+    await refreshUntitledRecovery()
     return done
   }
 
@@ -575,6 +585,8 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     saveState: () => saveState,
     ownsProvisional: () => ownsProvisional,
     editorSection: () => editorSection,
-    autosavePending: () => autosaveTimer.pending()
+    autosavePending: () => autosaveTimer.pending(),
+    /** Resolves once the latest save attempt is over. */
+    saveSettled: () => lastSave
   }
 }
