@@ -1,0 +1,92 @@
+// What the pre-publish panel shows for a check result, as HTML text: the
+// title, errors before warnings, the polish report with its score pill and
+// the link-check lines. Every text from the result is escaped here, once.
+import { esc } from '../ui/markup.js'
+
+export const PANEL_TEXTS = Object.freeze({
+  plainTitle: 'Pre-publish check',
+  allClear: '✓ All clear — nothing to flag.',
+  polish: 'Polish report',
+  score: 'Score',
+  readability: 'Readability & length',
+  skipped: 'External-link reachability is not checked in this hosted app.',
+  publish: 'Publish',
+  publishAnyway: 'Publish anyway'
+})
+
+export const GOOD_SCORE = 92
+
+const list = v => (Array.isArray(v) ? v : [])
+const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`
+
+/** The panel title for `result`. */
+export function panelTitle (result) {
+  const errors = list(result?.errors).length
+  const warnings = list(result?.warnings).length
+  if (errors) return `${plural(errors, 'issue', 'issues')} to fix`
+  if (warnings) return `${plural(warnings, 'thing', 'things')} to check`
+  return PANEL_TEXTS.plainTitle
+}
+
+/** The publish button's label, or null when the panel offers none. */
+export function publishLabel (result, hasAction) {
+  if (!hasAction || list(result?.errors).length) return null
+  return list(result?.warnings).length ? PANEL_TEXTS.publishAnyway : PANEL_TEXTS.publish
+}
+
+function findingRow (icon, kind, finding) {
+  const where = Number.isInteger(finding?.blockIndex)
+    ? ` <span class="pp-where">(block ${finding.blockIndex + 1})</span>`
+    : ''
+  return `<li class="pp-item pp-${kind}"><span class="pp-ico" aria-hidden="true">${icon}</span> ${esc(finding?.message ?? '')}${where}</li>`
+}
+
+/** The findings list: errors first, then warnings, or the all-clear line. */
+export function findingsHtml (result) {
+  const rows = [
+    ...list(result?.errors).map(f => findingRow('⛔', 'error', f)),
+    ...list(result?.warnings).map(f => findingRow('⚠️', 'warning', f))
+  ]
+  if (!rows.length) return `<p class="pp-clear">${PANEL_TEXTS.allClear}</p>`
+  return `<ul class="pp-list">${rows.join('')}</ul>`
+}
+
+/** The line shown while the link check runs. */
+export function checkingHtml (count) {
+  return `<p class="pp-checking" data-role="checking"><span class="pp-spin" aria-hidden="true"></span> Checking ${count} ${count === 1 ? 'link' : 'links'}…</p>`
+}
+
+/** The line a failed link check leaves behind, without its spinner. */
+export function linkFailureHtml (message) {
+  return `<p class="pp-checking pp-failed" data-role="checking">⚠️ Couldn’t check external links (${esc(message || 'error')}).</p>`
+}
+
+function groupRow (g) {
+  const level = g?.level === 'amber' ? 'amber' : 'green'
+  const items = list(g?.items).map(item => `<li>${esc(item)}</li>`).join('')
+  return `<div class="pp-group pp-${level}"><span class="pp-dot" aria-hidden="true"></span><div><div class="pp-group-name">${esc(g?.group ?? '')}</div><ul class="pp-group-items">${items}</ul></div></div>`
+}
+
+/**
+ * The polish report, or "" when the result has no polish groups. `checking`
+ * adds the link-check line (the first report, before the check answers);
+ * `skipped` the note that external links were not fetched.
+ */
+export function polishHtml (result, { checking = false, skipped = false } = {}) {
+  const groups = list(result?.polish)
+  if (!groups.length) return ''
+  const score = Number.isFinite(result?.score) ? result.score : 100
+  const pill = `<span class="pp-score ${score >= GOOD_SCORE ? 'good' : 'mid'}">${PANEL_TEXTS.score} ${esc(score)}</span>`
+  const count = Number(result?.externalCount) || 0
+  return `<div class="pp-polish-head"><h3>${PANEL_TEXTS.polish}</h3>${pill}</div>` +
+    groups.map(groupRow).join('') +
+    (checking && count ? checkingHtml(count) : '') +
+    (skipped ? `<p class="pp-note">${PANEL_TEXTS.skipped}</p>` : '')
+}
+
+/** The readability and length hints, or "" when there are none. */
+export function readabilityHtml (hints) {
+  const lines = list(hints).filter(h => typeof h === 'string' && h !== '')
+  if (!lines.length) return ''
+  return `<h3 class="pp-read-head">${PANEL_TEXTS.readability}</h3><ul class="pp-read">${lines.map(l => `<li>${esc(l)}</li>`).join('')}</ul>`
+}
