@@ -563,6 +563,8 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     markDirty,
     flushAutosaveNow,
     rearmAutosaveIfDirty,
+    /** Drop the pending autosave: a commit about to save explicitly must not race it. */
+    cancelAutosave: () => autosaveTimer.cancel(),
     autosaveDraft,
     saveNow,
     reserveSlug,
