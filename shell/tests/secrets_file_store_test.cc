@@ -149,5 +149,17 @@ TEST_F(FileStore, RefusesASymbolicLinkAndTouchesNotItsTarget) {
   EXPECT_EQ(mode_of(elsewhere), 0604u);
 }
 
+TEST(FileStoreWithoutAFolder, RefusesRatherThanWritingBesideTheWorkingDirectory) {
+  for (const char* path : {"", "secrets.json", "data/secrets.json"}) {
+    SCOPED_TRACE(path);
+    auto store = make_file_secret_store(path);
+    const auto read = store->read_all();
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, "There is no folder to keep secrets in: set HOME or XDG_DATA_HOME to an absolute folder");
+    EXPECT_FALSE(store->write("ghToken", "ghp_x"));
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
 }  // namespace
 }  // namespace quirelle::secrets

@@ -1,9 +1,12 @@
 // The real start-up: the compiled-in configuration, the embedded asset table
 // and the toolkit's window. Linked only into the programs that open a window.
+#include <cstdlib>
 #include <iostream>
 
 #include "app/startup.h"
+#include "platform/secret_store.h"
 #include "plugins/plugin_host.h"
+#include "plugins/secrets_plugin.h"
 
 namespace quirelle::app {
 
@@ -33,6 +36,18 @@ int start_app(const assets::AssetTable& assets) {
   steps.build_config = build_app_config;
   steps.run = [&assets, &host, &open_window](const AppConfig& config, PluginContext& plugins) -> Result<void> {
     finish_host(host, config, plugins);
+    // The author's secrets are read now, before the page loads, and reach the bridge only.
+    auto secrets = start_secrets(
+        website_data_dir(config.identifier, std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+        [&config] {
+          SystemSecretStoreOptions options;
+          options.schema_name = config.identifier;
+          return make_system_secret_store(options);
+        },
+        post_to_main_loop, std::cerr);
+    host.keep.push_back(secrets);
+    if (auto added = register_secrets(host.table, *secrets); !added) return added.error();
+    hand_secrets_to_bridge(*secrets, plugins.user_scripts, [&host] { return host.window; });
     auto window = make_window(main_window_options(config, plugins, assets));
     if (!window) return window.error();
     open_window = window.value().get();

@@ -40,14 +40,13 @@ struct SystemSecretStoreOptions {
   std::string schema_name;
   /// Shown beside each item in the desktop's keyring manager.
   std::string label_prefix = "Quirelle";
-  /// The secret service's bus name; empty means the desktop's own. Tests name
-  /// one nobody owns to meet a desktop without a secret service.
-  std::string bus_name;
 };
 
-/// Connects to the desktop's secret service. Fails (unavailable) when none
-/// runs or it cannot be reached, so the caller can fall back to the file.
-/// Every call blocks; run them off the main loop.
+/// Connects to the desktop's secret service (on the session bus, under the
+/// name libsecret reads from SECRET_SERVICE_BUS_NAME, by default the standard
+/// one). Fails (unavailable) when none runs, it cannot be reached, or it has no
+/// default keyring, so the caller can fall back to the file. Every call
+/// blocks; run them off the main loop.
 Result<std::unique_ptr<SecretStore>> make_system_secret_store(const SystemSecretStoreOptions& options);
 
 }  // namespace quirelle

@@ -1,5 +1,7 @@
 #include "plugins/secrets_plugin.h"
 
+#include "secrets/file_secret_store.h"
+
 namespace quirelle {
 namespace {
 
@@ -40,6 +42,27 @@ Result<void> register_secrets(CommandTable& table, secrets::SecretsService& serv
   return table.add({"plugin:secrets|store_kind", ScopeKind::none, nullptr, [&service](CommandCall, Reply reply) {
                       reply(CommandAnswer::of({{"store", secret_store_kind_name(service.kind())}}));
                     }});
+}
+
+std::shared_ptr<secrets::SecretsService> start_secrets(const std::string& data_dir,
+                                                       const secrets::SystemStoreFactory& system,
+                                                       secrets::Poster post_to_main, std::ostream& log) {
+  const std::string file = data_dir.empty() ? std::string() : data_dir + "/" + secrets::kSecretsFileName;
+  return std::make_shared<secrets::SecretsService>(secrets::open_secret_store(system, file, log),
+                                                   std::move(post_to_main));
+}
+
+void hand_secrets_to_bridge(secrets::SecretsService& service, std::vector<std::string>& user_scripts,
+                            std::function<Window*()> window) {
+  for (std::size_t i = 0; i < user_scripts.size(); ++i) {
+    if (user_scripts[i].find(secrets::kSecretsPlaceholder) == std::string::npos) continue;
+    std::string page_script = std::move(user_scripts[i]);
+    user_scripts[i] = secrets::render_secrets_script(page_script, service.snapshot_json());
+    service.on_change([&service, page_script, i, window = std::move(window)] {
+      if (Window* w = window()) w->replace_user_script(i, secrets::render_secrets_script(page_script, service.snapshot_json()));
+    });
+    return;
+  }
 }
 
 }  // namespace quirelle

@@ -8,12 +8,32 @@
 //
 // There is no command that reads a secret: the page gets them once per load
 // from the snapshot its bridge was handed (see secrets/secrets_service.h).
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "ipc/command_table.h"
+#include "platform/window.h"
 #include "secrets/secrets_service.h"
 
 namespace quirelle {
 
+/// Opens and reads the store at launch, before the page loads (blocking): the
+/// system store from `system`, else the file secrets.json in `data_dir`.
+std::shared_ptr<secrets::SecretsService> start_secrets(const std::string& data_dir,
+                                                       const secrets::SystemStoreFactory& system,
+                                                       secrets::Poster post_to_main, std::ostream& log);
+
 /// Adds the rows; `service` must outlive the table.
 Result<void> register_secrets(CommandTable& table, secrets::SecretsService& service);
+
+/// Writes the snapshot into the bridge, the one page script among
+/// `user_scripts` that holds the placeholder, and after every change replaces
+/// the window's copy for the next page load, so a reload reads what was saved.
+/// `window` gives the open window, or null before it opens.
+void hand_secrets_to_bridge(secrets::SecretsService& service, std::vector<std::string>& user_scripts,
+                            std::function<Window*()> window);
 
 }  // namespace quirelle

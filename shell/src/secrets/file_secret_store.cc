@@ -66,6 +66,7 @@ class FileSecretStore final : public SecretStore {
   SecretStoreKind kind() const override { return SecretStoreKind::file; }
 
   Result<SecretMap> read_all() override {
+    if (auto usable = usable_path(); !usable) return usable.error();
     Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
       if (errno == ENOENT) return SecretMap{};
@@ -109,6 +110,7 @@ class FileSecretStore final : public SecretStore {
   }
 
   Result<void> write(std::string_view name, std::string_view value) override {
+    if (auto usable = usable_path(); !usable) return usable.error();
     auto secrets = read_all();
     if (!secrets) return secrets.error();
     secrets.value()[std::string(name)] = std::string(value);
@@ -125,6 +127,14 @@ class FileSecretStore final : public SecretStore {
   }
 
  private:
+  // Without a home folder there is no data folder: never write beside the
+  // working directory instead.
+  Result<void> usable_path() const {
+    if (!path_.empty() && path_.front() == '/') return {};
+    return make_error(ErrorCode::unavailable,
+                      "There is no folder to keep secrets in: set HOME or XDG_DATA_HOME to an absolute folder");
+  }
+
   Result<void> replace(const SecretMap& secrets) {
     namespace fs = std::filesystem;
     const fs::path file(path_);

@@ -119,12 +119,9 @@ class LibsecretStore final : public SecretStore {
 Result<std::unique_ptr<SecretStore>> make_system_secret_store(const SystemSecretStoreOptions& options) {
   GError* error = nullptr;
   const auto flags = static_cast<SecretServiceFlags>(SECRET_SERVICE_OPEN_SESSION);
-  // The desktop's own service is libsecret's shared instance; another bus
-  // name gets a connection of its own.
-  SecretService* raw = options.bus_name.empty()
-                           ? secret_service_get_sync(flags, nullptr, &error)
-                           : secret_service_open_sync(SECRET_TYPE_SERVICE, options.bus_name.c_str(), flags,
-                                                      nullptr, &error);
+  // A service object of our own, not libsecret's process-wide one, so the
+  // store lets go of it when it goes.
+  SecretService* raw = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, flags, nullptr, &error);
   if (!raw) return service_error("be reached", error);
   auto service = gtk::adopt(raw);
 
