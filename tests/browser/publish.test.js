@@ -1,0 +1,320 @@
+// The publish flow in Chromium over the real core, its route table, Chromium's
+// IndexedDB and the fake GitHub: what a publish commits (parsed with js-yaml,
+// rendered with markdown-it), the check gate of Publish and Schedule, the
+// schedule's hidden draft, take-down and republish, delete, and an edit typed
+// while a slow publish runs.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { load as loadYaml } from 'js-yaml'
+import MarkdownIt from 'markdown-it'
+import { startBrowser } from './harness.js'
+import { makeFakeGithub } from '../fakes/github.js'
+import { blogFiles } from '../fixtures/router/blog.js'
+
+const MODULES = Object.freeze({
+  '/__test/publish-page.js': 'app/publish/publish-page.js',
+  '/__test/session.js': 'app/editor/session/session.js',
+  '/__test/dialogs.js': 'app/ui/dialogs.js',
+  '/__test/api.js': 'app/net/api.js'
+})
+const POSTS = 'src/content/blog'
+let b, fake
+
+before(async () => {
+  fake = makeFakeGithub()
+  fake.addUser({ login: 'ada', token: 'ghp_ada' })
+  fake.addRepo({ owner: 'ada', name: 'blog', files: blogFiles() })
+  b = await startBrowser({ modules: MODULES })
+  await fake.routeContext(b.context)
+})
+after(async () => { await b?.close() })
+
+// The page's own core and dialogs, the real session, and the flow installed
+// over a small editor state: a body field whose input is the block's text,
+// the editor bar's buttons and the rail's two actions.
+async function openEditor () {
+  const page = await b.newPage()
+  await page.addInitScript(() => {
+    localStorage.setItem('brix.studio.config.v1', JSON.stringify({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'ghp_ada' }))
+  })
+  await page.goto(b.url + '/app/index.html')
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && typeof window.__studioApi === 'function')
+  await page.evaluate(async () => {
+    const { installPublishFlow } = await import('/__test/publish-page.js')
+    const { makeEditorSession } = await import('/__test/session.js')
+    const { makeSharedDialog, makeErrorDialog, setBusy } = await import('/__test/dialogs.js')
+    const { makeApi } = await import('/__test/api.js')
+    const log = []
+    const toast = text => log.push(`toast: ${text}`)
+    const base = makeApi(window)
+    // Snapshot writes are kept, so a test can wait for the silent one.
+    const snapshots = []
+    const api = (path, opts) => {
+      const answer = base(path, opts)
+      if (opts?.method === 'POST' && path.endsWith('/versions')) snapshots.push(answer)
+      return answer
+    }
+    const s = { doc: { version: 1, blocks: [] }, meta: { title: '' }, slug: null, edits: 0 }
+    let n = 0
+    const session = makeEditorSession({
+      api,
+      editor: {
+        doc: () => s.doc,
+        meta: () => s.meta,
+        slug: () => s.slug,
+        setSlug: slug => { s.slug = slug },
+        load: ({ doc, meta, slug }) => { s.doc = doc; s.meta = meta; s.slug = slug },
+        render: () => {},
+        mkId: () => `b${++n}`,
+        defaultMeta: () => ({ title: '', tags: [], accent: '#2dd4bf', draft: true, description: '', theme: 'dark', template: 'observatory', glyph: '', image: '', citations: [], series: '', seriesPart: null, publishAt: '' })
+      },
+      ui: { showSaveState: x => log.push(`${x.state}: ${x.label}`), toast, confirm: makeSharedDialog({ win: window }).brixConfirm },
+      timers: { setTimeout: (fn, ms) => window.setTimeout(fn, ms), clearTimeout: t => window.clearTimeout(t) }
+    })
+    const bar = document.createElement('div')
+    bar.innerHTML = `<input id="rigTitle"><textarea id="rigBody"></textarea>
+      <button id="checkBtn" type="button">Check</button><button id="editorPublishBtn" type="button">Publish</button>
+      <button id="editorScheduleBtn" type="button">Schedule</button>
+      <button data-rail-action="takedown" type="button">Take down</button><button data-rail-action="delete" type="button">Delete</button>`
+    document.body.prepend(bar)
+    const dirty = () => { s.edits += 1; session.markDirty() }
+    bar.querySelector('#rigTitle').addEventListener('input', e => { s.meta.title = e.target.value; s.edits += 1; session.onTitleInput(e.target.value) })
+    bar.querySelector('#rigBody').addEventListener('input', e => { s.doc.blocks[0].html = e.target.value; dirty() })
+    const gone = []
+    const flow = installPublishFlow({
+      win: window,
+      editor: { doc: () => s.doc, meta: () => s.meta, slug: () => s.slug, setSlug: slug => { s.slug = slug }, edits: () => s.edits },
+      session,
+      page: { api, toast, showError: makeErrorDialog({ win: window, toast }).showError, brixConfirm: makeSharedDialog({ win: window }).brixConfirm, setBusy, go: v => gone.push(v) }
+    })
+    window.__rig = { s, session, flow, log, gone, snapshots }
+    await session.startNewPost()
+  })
+  return page
+}
+
+const inPage = (page, fn, arg) => page.evaluate(fn, arg)
+const rigLog = page => inPage(page, () => window.__rig.log)
+
+async function typePost (page, title, body) {
+  await page.locator('#rigTitle').fill(title)
+  await page.locator('#rigBody').fill(body)
+}
+
+function postFile (slug) {
+  const text = fake.readFile('ada', 'blog', `${POSTS}/${slug}.md`)
+  if (text === null || text === undefined) return null
+  const m = /^---\n([\s\S]*?)\n---\n([\s\S]*)$/.exec(text)
+  assert.ok(m, `front matter block in ${slug}.md`)
+  return { data: loadYaml(m[1]), body: m[2], html: new MarkdownIt({ html: true }).render(m[2]) }
+}
+
+const commitCount = () => fake.commitsOf('ada', 'blog').length
+const until = (page, fn, arg) => page.waitForFunction(fn, arg)
+
+test('a typed post is published as one commit whose files parse and render, with a silent snapshot', async () => {
+  const cases = [
+    { title: 'Night walks', body: 'The city at <b>night</b> & the river.', description: 'The city at night & the river.', live: false, label: 'Saved as draft', notice: 'Saved as draft (not yet live on your site).' },
+    { title: 'Harbour lights', body: 'Boats and gulls.', description: 'Boats and gulls.', live: true, label: 'Published live', notice: 'Published live → harbour-lights' }
+  ]
+  for (const c of cases) {
+    const page = await openEditor()
+    await typePost(page, c.title, c.body)
+    if (c.live) await inPage(page, () => { window.__rig.s.meta.draft = false; window.__rig.s.meta.tags = ['travel'] })
+    const before = commitCount()
+    await page.click('#editorPublishBtn')
+    await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
+    const panel = await inPage(page, () => ({
+      title: document.getElementById('ppTitle').textContent,
+      button: document.getElementById('ppPublish').hidden ? null : document.getElementById('ppPublish').textContent,
+      items: [...document.querySelectorAll('#ppBody .pp-item')].map(li => li.textContent.trim()),
+      score: document.querySelector('#ppBody .pp-score')?.textContent,
+      publishBusy: document.getElementById('editorPublishBtn').disabled
+    }))
+    // No description: the first line stands in, which the check warns about.
+    assert.equal(panel.button, 'Publish anyway', c.title)
+    assert.equal(await page.locator('#ppPublish').isVisible(), true)
+    assert.match(panel.title, /^\d+ things? to check$/)
+    assert.ok(panel.items.every(t => t.startsWith('⚠️')), 'warnings only')
+    assert.match(panel.score, /^Score \d+$/)
+    assert.equal(panel.publishBusy, false, 'the panel, not the button, holds the decision')
+    await page.click('#ppPublish')
+    await until(page, label => window.__rig.log.includes(`saved: ${label}`), c.label)
+    await until(page, () => !document.getElementById('editorPublishBtn').disabled)
+
+    const slug = await inPage(page, () => window.__rig.s.slug)
+    assert.equal(commitCount(), before + 1, 'exactly one commit')
+    assert.equal(fake.commitsOf('ada', 'blog')[0].message, `studio: publish ${slug}`)
+    const post = postFile(slug)
+    assert.equal(post.data.title, c.title)
+    assert.equal(post.data.description, c.description)
+    assert.equal(post.data.draft, c.live ? undefined : true)
+    assert.equal(Object.hasOwn(post.data, 'publishAt'), false)
+    assert.match(post.html, c.live ? /<p>Boats and gulls\.<\/p>/ : /<p>The city at <strong>night<\/strong> &amp; the river\.<\/p>/)
+    const sidecar = JSON.parse(fake.readFile('ada', 'blog', `${POSTS}/_blocks/${slug}.json`))
+    assert.equal(sidecar.blocks.length, 1)
+    assert.ok((await rigLog(page)).includes(`toast: ${c.notice}`))
+    assert.equal(await inPage(page, () => window.__rig.session.isDirty()), false)
+    // The local draft is gone and the committed state is the newest snapshot.
+    // The snapshot is not awaited by the flow; wait for it to land.
+    const after = await inPage(page, async slug => {
+      await Promise.all(window.__rig.snapshots)
+      const { versions } = await window.__studioApi(`/posts/${slug}/versions`)
+      const blocks = await window.__studioApi(`/posts/${slug}/blocks`)
+      return { label: versions[0]?.label, metaTitle: versions[0]?.meta?.title, source: blocks.source }
+    }, slug)
+    assert.deepEqual(after, { label: c.label, metaTitle: c.title, source: 'sidecar' })
+    await page.close()
+  }
+})
+
+test('an error in the check blocks publishing and scheduling', async () => {
+  const page = await openEditor()
+  await typePost(page, 'Broken widget', 'Intro.')
+  await inPage(page, () => window.__rig.s.doc.blocks.push({ id: 'b9', type: 'image', placement: 'standard', alt: '', caption: '' }))
+  const before = commitCount()
+
+  await page.click('#editorPublishBtn')
+  await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
+  const shown = await inPage(page, () => ({
+    title: document.getElementById('ppTitle').textContent,
+    publish: document.getElementById('ppPublish').hidden,
+    first: document.querySelector('#ppBody .pp-item').textContent
+  }))
+  assert.equal(shown.title, '1 issue to fix')
+  assert.equal(shown.publish, true, 'no publish button while there are errors')
+  assert.equal(shown.first, '⛔ Image block has no image. (block 2)')
+  await page.click('#ppCancel')
+
+  await page.click('#editorScheduleBtn')
+  await page.locator('#schedulePanel').waitFor({ state: 'visible' })
+  await page.click('#schConfirm')
+  await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
+  assert.equal(await page.locator('#schedulePanel').isVisible(), false)
+  assert.equal(await page.locator('#ppPublish').isVisible(), false)
+  assert.equal(commitCount(), before, 'nothing committed')
+  assert.equal(await inPage(page, () => window.__rig.session.autosavePending()), true, 'the edits keep a pending save')
+  await page.close()
+})
+
+test('scheduling commits a hidden draft with the UTC go-live time; a past time is refused', async () => {
+  const page = await openEditor()
+  await typePost(page, 'Spring list', 'Seeds to sow.')
+  await page.click('#editorScheduleBtn')
+  await page.locator('#schedulePanel').waitFor({ state: 'visible' })
+  assert.equal(await page.locator('#schConfirm').textContent(), 'Schedule')
+
+  const past = await inPage(page, () => {
+    const d = new Date(Date.now() - 60000)
+    const p = n => String(n).padStart(2, '0')
+    return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}`
+  })
+  const before = commitCount()
+  await page.locator('#schWhen').fill(past)
+  await page.click('#schConfirm')
+  assert.equal(await page.locator('#schHint').textContent(), 'Pick a time in the future (a past time would publish on the next Action run).')
+
+  await page.locator('#schWhen').fill('2031-06-01T09:30')
+  await page.click('#schConfirm')
+  await until(page, () => window.__rig.log.some(l => l.startsWith('toast: Scheduled for ')))
+  const expected = await inPage(page, () => new Date(2031, 5, 1, 9, 30).toISOString())
+  const slug = await inPage(page, () => window.__rig.s.slug)
+  assert.equal(commitCount(), before + 1)
+  assert.equal(fake.commitsOf('ada', 'blog')[0].message, `studio: schedule ${slug} for ${expected}`)
+  const post = postFile(slug)
+  assert.equal(post.data.draft, true)
+  assert.equal(post.data.publishAt, expected)
+  assert.match(expected, /Z$/)
+  const state = await inPage(page, () => ({ draft: window.__rig.s.meta.draft, at: window.__rig.s.meta.publishAt, hidden: document.getElementById('schedulePanel').hidden, busy: document.getElementById('schConfirm').disabled }))
+  assert.deepEqual(state, { draft: true, at: expected, hidden: true, busy: false })
+  assert.ok((await rigLog(page)).includes('saved: Scheduled'))
+
+  // Opening again offers Reschedule, seeded with the go-live time.
+  await page.click('#editorScheduleBtn')
+  assert.equal(await page.locator('#schConfirm').textContent(), 'Reschedule')
+  assert.equal(await page.locator('#schWhen').inputValue(), '2031-06-01T09:30')
+  await page.keyboard.press('Escape')
+  assert.equal(await page.locator('#schedulePanel').isVisible(), false)
+  await page.close()
+})
+
+test('take-down and republish flip the post’s draft flag in one commit each', async () => {
+  const page = await openEditor()
+  assert.equal(await inPage(page, () => window.__rig.session.openBlockEditor('trip')), true)
+  await inPage(page, () => { window.__rig.s.meta.draft = false })
+  for (const step of [
+    { ok: 'Take down', danger: true, draft: true, notice: 'Taken down', message: 'studio: take down trip' },
+    { ok: 'Republish', danger: false, draft: false, notice: 'Republished', message: 'studio: republish trip' }
+  ]) {
+    await page.click('[data-rail-action="takedown"]')
+    await page.locator('#brixDlg').waitFor({ state: 'visible' })
+    assert.equal(await page.locator('#hdOk').textContent(), step.ok)
+    assert.equal(await page.locator('#hdOk').evaluate(b => b.classList.contains('danger')), step.danger)
+    await page.click('#hdOk')
+    await until(page, notice => window.__rig.log.includes(`toast: ${notice}`), step.notice)
+    assert.equal(fake.commitsOf('ada', 'blog')[0].message, step.message)
+    assert.equal(postFile('trip').data.draft, step.draft || undefined, 'a live post carries no draft key')
+    assert.equal(await inPage(page, () => window.__rig.s.meta.draft), step.draft)
+  }
+  await page.close()
+})
+
+test('delete leaves for the posts list; a post already missing counts as done', async () => {
+  fake.writeFiles('ada', 'blog', { [`${POSTS}/gone.md`]: '---\ntitle: "Gone"\n---\n\nText.\n', [`${POSTS}/kept.md`]: '---\ntitle: "Kept"\n---\n\nText.\n' })
+  const cases = [
+    { slug: 'kept', removeFirst: false, notice: 'Deleted' },
+    { slug: 'gone', removeFirst: true, notice: 'Already deleted' }
+  ]
+  for (const c of cases) {
+    const page = await openEditor()
+    assert.equal(await inPage(page, slug => window.__rig.session.openBlockEditor(slug), c.slug), true)
+    if (c.removeFirst) fake.writeFiles('ada', 'blog', { [`${POSTS}/${c.slug}.md`]: null })
+    await page.click('[data-rail-action="delete"]')
+    await page.locator('#brixDlg').waitFor({ state: 'visible' })
+    assert.equal(await page.locator('#hdTitle').textContent(), 'Permanently delete this post from the live site?')
+    await page.click('#hdOk')
+    await until(page, notice => window.__rig.log.includes(`toast: ${notice}`), c.notice)
+    const after = await inPage(page, () => ({ slug: window.__rig.s.slug, gone: window.__rig.gone, dirty: window.__rig.session.isDirty(), pending: window.__rig.session.autosavePending(), busy: document.querySelector('[data-rail-action="delete"]').disabled }))
+    assert.deepEqual(after, { slug: null, gone: ['posts'], dirty: false, pending: false, busy: false }, c.slug)
+    assert.equal(postFile(c.slug), null)
+    await page.close()
+  }
+})
+
+test('text typed while a slow publish runs stays unsaved and is autosaved after it', async () => {
+  const page = await openEditor()
+  await typePost(page, 'Slow tide', 'First version.')
+  let release
+  const gate = new Promise(resolve => { release = resolve })
+  let held = false
+  const off = fake.onRequest(async r => {
+    if (r.method === 'PATCH' && r.route.includes('/git/refs/')) {
+      held = true
+      await gate
+    }
+  })
+  try {
+    await page.click('#editorPublishBtn')
+    await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
+    await page.click('#ppPublish')
+    await until(page, () => window.__rig.log.includes('saving: Publishing…'))
+    while (!held) await new Promise(resolve => setImmediate(resolve))
+    assert.equal(await page.locator('#editorPublishBtn').isDisabled(), true, 'busy while the commit runs')
+    await page.locator('#rigBody').fill('Second version, typed mid-publish.')
+    release()
+    await until(page, () => !document.getElementById('editorPublishBtn').disabled)
+  } finally {
+    off()
+    release()
+  }
+  const slug = await inPage(page, () => window.__rig.s.slug)
+  assert.match(postFile(slug).body, /First version\./, 'the commit holds what was sent')
+  const state = await inPage(page, () => ({ dirty: window.__rig.session.isDirty(), pending: window.__rig.session.autosavePending(), last: window.__rig.log.filter(l => !l.startsWith('toast')).at(-1) }))
+  assert.deepEqual(state, { dirty: true, pending: true, last: 'dirty: Unsaved changes' })
+  const saved = await inPage(page, async slug => {
+    await window.__rig.session.flushAutosaveNow()
+    const answer = await window.__studioApi(`/posts/${slug}/blocks`)
+    return { source: answer.source, html: answer.doc.blocks[0].html }
+  }, slug)
+  assert.deepEqual(saved, { source: 'draft', html: 'Second version, typed mid-publish.' })
+})
