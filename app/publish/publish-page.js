@@ -33,13 +33,13 @@ const SCHEDULE_MARKUP = `<div class="pp-card pp-schedule" role="dialog" aria-mod
 </div>`
 
 // Which buttons each request marks busy. The rail's actions exist twice
-// (desktop rail and phone sheet); both carry data-rail-action.
+// (desktop rail and phone sheet); both carry the rail's data-rail name.
 const BUSY_TARGETS = Object.freeze({
   check: '#checkBtn',
   publish: '#editorPublishBtn',
   schedule: '#schConfirm',
-  takedown: '[data-rail-action="takedown"]',
-  delete: '[data-rail-action="delete"]'
+  takedown: '[data-rail="takedown"]',
+  delete: '[data-rail="delete"]'
 })
 
 function overlay (doc, id, markup, watchSurface) {
@@ -59,7 +59,7 @@ function overlay (doc, id, markup, watchSurface) {
 /**
  * Install the flow over `win`. `editor` and `session` are the adapters
  * makePublishFlow takes; `page` holds {api, toast, showError, brixConfirm,
- * setBusy, go, loadPosts, syncRail, watchSurface}; `hooks` the later
+ * setBusy, go, loadPosts, watchSurface}; `hooks` the later
  * features (sendCompose, offerAnnounce, docToText, snippet, readability(doc,
  * meta) → lines, openSharePreview). Returns the flow with the panel functions.
  */
@@ -153,7 +153,10 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
       scheduleValue: () => el('schWhen').value,
       scheduleHint: text => { el('schHint').textContent = text },
       closeSchedule,
-      syncRail: () => page.syncRail?.(),
+      // The rail publishes its sync functions on window; absent, there is no rail to sync.
+      syncRail: () => {
+        for (const name of ['syncDraftUI', 'syncActionBtns']) if (typeof win[name] === 'function') win[name]()
+      },
       go: view => page.go(view),
       loadPosts: () => page.loadPosts?.(),
       formatMoment: ms => new Date(ms).toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' })
@@ -189,16 +192,14 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
     e.preventDefault()
   })
 
-  // The editor bar and the rail are painted by their own modules; their
-  // buttons are found by id and data-rail-action at each click.
+  // The editor bar is painted by its own module; its buttons are found by id
+  // at each click. The rail calls railTakedown and railDelete itself.
   doc.addEventListener('click', e => {
-    const target = e.target?.closest?.('#checkBtn, #editorPublishBtn, #editorScheduleBtn, [data-rail-action]')
+    const target = e.target?.closest?.('#checkBtn, #editorPublishBtn, #editorScheduleBtn')
     if (!target || target.disabled) return
     if (target.id === 'checkBtn') flow.reviewCheck()
     else if (target.id === 'editorPublishBtn') flow.pressPublish()
-    else if (target.id === 'editorScheduleBtn') flow.pressSchedule(openSchedule)
-    else if (target.dataset.railAction === 'takedown') flow.railTakedown()
-    else if (target.dataset.railAction === 'delete') flow.railDelete()
+    else flow.pressSchedule(openSchedule)
   })
 
   Object.assign(win, {

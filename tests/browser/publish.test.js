@@ -49,9 +49,11 @@ async function openEditor () {
     const base = makeApi(window)
     // Snapshot writes are kept, so a test can wait for the silent one.
     const snapshots = []
+    const lints = []
     const api = (path, opts) => {
       const answer = base(path, opts)
       if (opts?.method === 'POST' && path.endsWith('/versions')) snapshots.push(answer)
+      if (path.endsWith('/lint')) lints.push(answer.catch(() => {}))
       return answer
     }
     const s = { doc: { version: 1, blocks: [] }, meta: { title: '' }, slug: null, edits: 0 }
@@ -75,11 +77,14 @@ async function openEditor () {
     bar.innerHTML = `<input id="rigTitle"><textarea id="rigBody"></textarea>
       <button id="checkBtn" type="button">Check</button><button id="editorPublishBtn" type="button">Publish</button>
       <button id="editorScheduleBtn" type="button">Schedule</button>
-      <button data-rail-action="takedown" type="button">Take down</button><button data-rail-action="delete" type="button">Delete</button>`
+      <button data-rail="takedown" type="button">Take down</button><button data-rail="delete" type="button">Delete</button>`
     document.body.prepend(bar)
     const dirty = () => { s.edits += 1; session.markDirty() }
     bar.querySelector('#rigTitle').addEventListener('input', e => { s.meta.title = e.target.value; s.edits += 1; session.onTitleInput(e.target.value) })
     bar.querySelector('#rigBody').addEventListener('input', e => { s.doc.blocks[0].html = e.target.value; dirty() })
+    // As the settings rail does: its buttons call the window functions.
+    bar.querySelector('[data-rail="takedown"]').addEventListener('click', () => window.railTakedown())
+    bar.querySelector('[data-rail="delete"]').addEventListener('click', () => window.railDelete())
     const gone = []
     const flow = installPublishFlow({
       win: window,
@@ -87,7 +92,7 @@ async function openEditor () {
       session,
       page: { api, toast, showError: makeErrorDialog({ win: window, toast }).showError, brixConfirm: makeSharedDialog({ win: window }).brixConfirm, setBusy, go: v => gone.push(v) }
     })
-    window.__rig = { s, session, flow, log, gone, snapshots }
+    window.__rig = { s, session, flow, log, gone, snapshots, lints }
     await session.startNewPost()
   })
   return page
@@ -246,7 +251,7 @@ test('take-down and republish flip the post’s draft flag in one commit each', 
     { ok: 'Take down', danger: true, draft: true, notice: 'Taken down', message: 'studio: take down trip' },
     { ok: 'Republish', danger: false, draft: false, notice: 'Republished', message: 'studio: republish trip' }
   ]) {
-    await page.click('[data-rail-action="takedown"]')
+    await page.click('[data-rail="takedown"]')
     await page.locator('#brixDlg').waitFor({ state: 'visible' })
     assert.equal(await page.locator('#hdOk').textContent(), step.ok)
     assert.equal(await page.locator('#hdOk').evaluate(b => b.classList.contains('danger')), step.danger)
@@ -269,12 +274,12 @@ test('delete leaves for the posts list; a post already missing counts as done', 
     const page = await openEditor()
     assert.equal(await inPage(page, slug => window.__rig.session.openBlockEditor(slug), c.slug), true)
     if (c.removeFirst) fake.writeFiles('ada', 'blog', { [`${POSTS}/${c.slug}.md`]: null })
-    await page.click('[data-rail-action="delete"]')
+    await page.click('[data-rail="delete"]')
     await page.locator('#brixDlg').waitFor({ state: 'visible' })
     assert.equal(await page.locator('#hdTitle').textContent(), 'Permanently delete this post from the live site?')
     await page.click('#hdOk')
     await until(page, notice => window.__rig.log.includes(`toast: ${notice}`), c.notice)
-    const after = await inPage(page, () => ({ slug: window.__rig.s.slug, gone: window.__rig.gone, dirty: window.__rig.session.isDirty(), pending: window.__rig.session.autosavePending(), busy: document.querySelector('[data-rail-action="delete"]').disabled }))
+    const after = await inPage(page, () => ({ slug: window.__rig.s.slug, gone: window.__rig.gone, dirty: window.__rig.session.isDirty(), pending: window.__rig.session.autosavePending(), busy: document.querySelector('[data-rail="delete"]').disabled }))
     assert.deepEqual(after, { slug: null, gone: ['posts'], dirty: false, pending: false, busy: false }, c.slug)
     assert.equal(postFile(c.slug), null)
     await page.close()
@@ -317,4 +322,49 @@ test('text typed while a slow publish runs stays unsaved and is autosaved after 
     return { source: answer.source, html: answer.doc.blocks[0].html }
   }, slug)
   assert.deepEqual(saved, { source: 'draft', html: 'Second version, typed mid-publish.' })
+})
+
+test('the link check replaces the checking line, and a late answer after the panel closed changes nothing', async () => {
+  const page = await openEditor()
+  await typePost(page, 'Links', 'See <a href="https://example.org/a">this</a>.')
+  await page.click('#checkBtn')
+  await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
+  await until(page, () => document.querySelector('#ppBody .pp-note') !== null)
+  const answered = await inPage(page, () => ({
+    checking: document.querySelector('#ppBody [data-role="checking"]'),
+    note: document.querySelector('#ppBody .pp-note').textContent,
+    groups: [...document.querySelectorAll('#ppBody .pp-group-name')].map(g => g.textContent),
+    publish: document.getElementById('ppPublish').hidden
+  }))
+  assert.equal(answered.checking, null)
+  assert.equal(answered.note, 'External-link reachability is not checked in this hosted app.')
+  assert.equal(answered.groups.at(-1), 'External links')
+  assert.equal(answered.publish, true, 'the review-only check offers no publish button')
+  await page.click('#ppClose')
+
+  // Hold the link check's read of the post list until the panel is closed.
+  let release
+  const gate = new Promise(resolve => { release = resolve })
+  let lists = 0
+  let held = false
+  const off = fake.onRequest(async r => {
+    if (r.method === 'GET' && r.route.endsWith('/contents/src/content/blog') && ++lists === 2) {
+      held = true
+      await gate
+    }
+  })
+  try {
+    await page.click('#checkBtn')
+    await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
+    while (!held) await new Promise(resolve => setImmediate(resolve))
+    await page.click('#ppCancel')
+    release()
+    await inPage(page, () => Promise.all(window.__rig.lints))
+  } finally {
+    off()
+    release()
+  }
+  const late = await inPage(page, () => ({ hidden: document.getElementById('prepublishPanel').hidden, checking: document.querySelector('#ppBody [data-role="checking"]')?.textContent.trim() ?? null, note: document.querySelector('#ppBody .pp-note') }))
+  assert.deepEqual(late, { hidden: true, checking: 'Checking 1 link…', note: null })
+  await page.close()
 })
