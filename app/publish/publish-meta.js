@@ -79,6 +79,10 @@ export function publishMeta (meta, doc, { snippet = (d, title) => firstTextSnipp
     if (part !== null) out.seriesPart = part
   }
   out.draft = m.draft
+  // A post loaded from the repository keeps its publication date: editing a
+  // typo in an old post must not move it to the top of the blog as new.
+  const date = trimmed(m.date)
+  if (/^\d{4}-\d{2}-\d{2}$/.test(date)) out.date = date
   const publishAt = trimmed(m.publishAt)
   if (publishAt) out.publishAt = publishAt
   return out

@@ -44,7 +44,11 @@ test('the wire form of the editor meta record', () => {
     { title: 'a part that is not finite is dropped', meta: { series: 'Walks', seriesPart: 'two' }, body,
       expected: { seriesPart: undefined } },
     { title: 'draft unchanged, go-live time trimmed and always sent', meta: { draft: true, publishAt: ' 2030-01-01T09:00:00.000Z ' }, body,
-      expected: { draft: true, publishAt: '2030-01-01T09:00:00.000Z' } }
+      expected: { draft: true, publishAt: '2030-01-01T09:00:00.000Z' } },
+    { title: 'a post loaded with a date keeps it, so republishing never re-dates it', meta: { date: '2019-04-02' }, body,
+      expected: { date: '2019-04-02' } },
+    { title: 'a date that is not YYYY-MM-DD is not sent (the post format stamps today)', meta: { date: '2 April 2019' }, body,
+      expected: { date: undefined } }
   ]
   for (const c of cases) {
     const wire = publishMeta({ ...base, ...c.meta }, c.body)
