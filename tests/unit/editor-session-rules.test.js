@@ -93,6 +93,17 @@ test('meta from stored data fills every default and keeps what is stored', () =>
   assert.equal(metaFromData({ template: 'slate', theme: 'parchment' }).template, 'slate')
 })
 
+test('a published post file without a draft key is live; a draft record or new post without one is a draft', () => {
+  const cases = [
+    [{ title: 'Live' }, { published: true }, false],
+    [{ title: 'Hidden', draft: true }, { published: true }, true],
+    [{ title: 'Local' }, {}, true],
+    [undefined, {}, true],
+    [{ draft: false }, {}, false]
+  ]
+  for (const [data, opts, draft] of cases) assert.equal(metaFromData(data, 's', opts).draft, draft, JSON.stringify([data, opts]))
+})
+
 test('the recovery question is asked only for a draft newer than the published post', () => {
   const draft = (draftSavedAt, publishedAt) => ({ source: 'draft', draftSavedAt, publishedAt })
   const cases = [

@@ -38,7 +38,7 @@ function citationsOf (list) {
 }
 
 /** The editor meta record from a stored post's data (front matter or a draft's meta). */
-export function metaFromData (data, slug) {
+export function metaFromData (data, slug, { published = false } = {}) {
   const d = data && typeof data === 'object' ? data : {}
   const theme = textOr(d.theme, 'dark')
   const template = VALID_TEMPLATES.includes(d.template) ? d.template : (theme === 'parchment' ? 'parchment' : 'observatory')
@@ -46,7 +46,10 @@ export function metaFromData (data, slug) {
     title: textOr(d.title, slug || ''),
     tags: Array.isArray(d.tags) ? d.tags : [],
     accent: textOr(d.accent, '#2dd4bf'),
-    draft: d.draft === undefined || d.draft === null ? true : Boolean(d.draft),
+    // A published post file says `draft: true` only when hidden, so no key
+    // there means live; reading it as a draft would hide the post on the next
+    // publish. A new post or a local draft record without the key is a draft.
+    draft: d.draft === undefined || d.draft === null ? !published : Boolean(d.draft),
     description: textOr(d.description),
     theme,
     template,

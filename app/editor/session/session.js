@@ -368,7 +368,8 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
   }
 
   function showLoaded (slug, answer) {
-    editor.load({ doc: answer?.doc || emptyDoc(), meta: metaFromData(answer?.data, slug), slug })
+    const published = answer?.source === 'sidecar' || answer?.source === 'legacy'
+    editor.load({ doc: answer?.doc || emptyDoc(), meta: metaFromData(answer?.data, slug, { published }), slug })
     loaded = true
     call(ui.fields, { title: editor.meta().title, meta: editor.meta() })
     setSaveState('saved', LABELS.draftSaved)
