@@ -120,11 +120,12 @@ export function makeSharedDialog ({ win }) {
   const doc = win.document
   const el = id => doc.getElementById(id)
   let settleOpen = null
+  let cancelOpen = null
 
   function ask (prompt, { title, text, value, placeholder, okText, cancelText, danger } = {}) {
     // A question still open when another starts is answered as cancelled, so
     // no caller is left waiting for ever.
-    if (settleOpen) settleOpen(prompt ? null : false)
+    if (cancelOpen) cancelOpen()
     const dlg = el('brixDlg')
     const input = el('hdInput')
     const ok = el('hdOk')
@@ -150,12 +151,14 @@ export function makeSharedDialog ({ win }) {
       const settle = answer => {
         listeners.forEach(off => off())
         settleOpen = null
+        cancelOpen = null
         dlg.hidden = true
         resolve(answer)
       }
       const accept = () => settle(prompt ? input.value : true)
       const cancel = () => settle(cancelled)
       settleOpen = settle
+      cancelOpen = cancel
 
       listen(ok, 'click', accept)
       listen(el('hdCancel'), 'click', cancel)
