@@ -6,6 +6,7 @@ import { installTabTrap } from './ui/tab-trap.js'
 import { installEscapeList } from './ui/escape-list.js'
 import { installKeyboardBand } from './ui/keyboard-band.js'
 import { startStudio } from './start.js'
+import { installEditor } from './editor/install-editor.js'
 
 installTheme(window)
 // Surfaces present now are watched; markup added by script later calls watchSurface.
@@ -13,6 +14,7 @@ installSurfaces(window)
 installTabTrap(window)
 installEscapeList(window)
 installKeyboardBand({ win: window })
+installEditor(window)
 const studio = startStudio(window)
 
 document.documentElement.dataset.pageReady = '1'

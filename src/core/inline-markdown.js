@@ -2,9 +2,17 @@
 // the Markdown importer, the editor's type-to-convert and the compose bar.
 
 const BLOCKED_ADDRESS = 'about:blank#blocked'
+// Only these schemes stay in a link. javascript: is not the only live one
+// (vbscript:, data: documents), so the schemes are allowed, not refused.
+const LINK_SCHEMES = new Set(['http', 'https', 'mailto', 'tel'])
 // Browsers drop leading control characters and spaces before reading a
-// scheme, so "\x01javascript:" is as live as "javascript:".
-const JAVASCRIPT_ADDRESS = /^[\u0000-\u0020]*javascript:/i
+// scheme, so "\x01javascript:" is as live as "javascript:". Without a scheme
+// (a path, "#", "?") the address is relative and stays.
+const SCHEME = /^[\u0000-\u0020]*([a-z][a-z0-9+.-]*):/i
+const isAllowedAddress = address => {
+  const m = SCHEME.exec(address)
+  return !m || LINK_SCHEMES.has(m[1].toLowerCase())
+}
 // Placeholders for finished markup; the escape step turns any of these two
 // characters the author typed into references, so they can never collide.
 const HOLD_OPEN = '\uE000'
@@ -20,7 +28,8 @@ function escapeInline (text) {
 
 /**
  * Inline Markdown to HTML, in order: escape `&`, `<`, `>`; code spans;
- * `[text](address)` links (a javascript: address becomes about:blank#blocked);
+ * `[text](address)` links (an address whose scheme is not http, https, mailto or
+ * tel becomes about:blank#blocked);
  * `**strong**`; `*em*`. Underscore emphasis, images and autolinks stay text.
  * Code spans and link addresses are set aside before the emphasis steps, so an
  * asterisk inside them is never turned into markup.
@@ -31,7 +40,7 @@ export function inlineMdToHtml (text) {
   let out = escapeInline(text == null ? '' : String(text))
   out = out.replace(/`([^`]+)`/g, (_, code) => hold(`<code>${code}</code>`))
   out = out.replace(/\[([^\]]*)\]\(([^\s)]+)\)/g, (_, label, address) => {
-    const href = JAVASCRIPT_ADDRESS.test(address) ? BLOCKED_ADDRESS : address.replace(/"/g, '&quot;')
+    const href = isAllowedAddress(address) ? address.replace(/"/g, '&quot;') : BLOCKED_ADDRESS
     return `${hold(`<a href="${href}">`)}${label}</a>`
   })
   out = out.replace(/\*\*([^*]+)\*\*/g, '<strong>$1</strong>')

@@ -1,0 +1,13 @@
+// The block editor's public surface for other page modules.
+export { editor, mkId, markDirty, pushHistory, clearHistory, findBlock, blocks } from './editor-state.js'
+export { defaults, newBlock, defaultMeta, emptyDoc } from './block-defaults.js'
+export { addBlock, moveBlock, deleteBlock, undoBlocks, redoBlocks, ensureBlocks } from './block-list.js'
+export { renderBlocks, rerenderBlock, renderBlockEl, selectBlock, cardOf } from './canvas.js'
+export { registerBlockEditor, hasBlockEditor, blockEditor } from './block-editors.js'
+export { maybeAutoformat, maybeMdPaste, importMarkdownText, placeCaretEnd } from './markdown-editing.js'
+export { bulkAddImageBlocks } from './bulk-images.js'
+export { selFmtCe, selFmtSync, selFmtBar, positionSelFmt, hideSelFmt } from './format-bar.js'
+export { doPreview, openPreviewSheet, closePreviewSheet, getPreviewCss } from './live-preview.js'
+export { provideEditorHook, editorHookOf, EDITOR_HOOKS } from './editor-hooks.js'
+export { installEditor } from './install-editor.js'
+export { sessionEditor } from './session-adapter.js'
