@@ -1,0 +1,56 @@
+// The real studio page with a probe on its module-level functions: the built
+// /app/index.html whose page module is the probe bundle (the same app/
+// modules), plus a test sheet, served under the page's own policy.
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { DIST } from './harness.js'
+import { contentSecurityPolicy } from '../../scripts/policy.mjs'
+
+const FIXTURES = path.resolve(new URL('../fixtures/app', import.meta.url).pathname)
+export const PROBE_PAGE = '/app/probe.html'
+export const PROBE_MODULES = Object.freeze({ '/test/probe.js': 'tests/fixtures/app/probe.js' })
+
+/** A route answering the probe page, then handing every other request to `next` (a fake's handler). */
+export function probeRoute (next) {
+  return async (req, res) => {
+    if (new URL(req.url, 'http://x').pathname !== PROBE_PAGE) return next ? next(req, res) : false
+    const html = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
+    if (!html.includes('src="/app/main.js"')) throw new Error('the studio page no longer loads /app/main.js')
+    const sheet = await fs.readFile(path.join(FIXTURES, 'sheet.html'), 'utf8')
+    const page = html.replace('src="/app/main.js"', 'src="/test/probe.js"').replace('</body>', `${sheet}\n</body>`)
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() }).end(page)
+    return true
+  }
+}
+
+/** Settings of a studio connected to the fake GitHub's "ada/blog". */
+export const READY_SETTINGS = Object.freeze({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'ghp_ada' })
+
+/** The fake GitHub holding the user and repository of READY_SETTINGS. */
+export function seedFakeGithub (gh) {
+  gh.addUser({ login: 'ada', token: READY_SETTINGS.ghToken })
+  gh.addRepo({ owner: 'ada', name: 'blog' })
+  return gh
+}
+
+/**
+ * Open the probe page. `settings` are stored before any script runs (null:
+ * none, so the start dispatch opens onboarding); `clock` installs Playwright's
+ * fake clock first (timers then move only when the test runs them); `init`
+ * runs before any page script, after the settings are stored.
+ */
+export async function openProbe (b, { settings = READY_SETTINGS, clock = false, init, arg } = {}) {
+  const page = await b.newPage()
+  await page.addInitScript(s => {
+    // Only the first load of this page stores them: a reload keeps what the page saved.
+    if (sessionStorage.getItem('probe.seeded')) return
+    sessionStorage.setItem('probe.seeded', '1')
+    localStorage.clear()
+    if (s) localStorage.setItem('brix.studio.config.v1', JSON.stringify(s))
+  }, settings)
+  if (clock) await page.clock.install()
+  if (init) await page.addInitScript(init, arg)
+  await page.goto(b.url + PROBE_PAGE)
+  await page.waitForFunction(() => window.__probe && document.documentElement.dataset.pageReady === '1')
+  return page
+}
