@@ -1,0 +1,438 @@
+// The block editor in the real page: the canvas, drag reordering, undo and
+// redo, type-to-convert, Markdown paste, the format bar and the live preview.
+// The page is the built studio whose page module also hands the editor's
+// module surface to the test, over the fake GitHub.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import * as esbuild from 'esbuild'
+import { startBrowser, DIST } from './harness.js'
+import { makeFakeGithub } from '../fakes/github.js'
+import { contentSecurityPolicy } from '../../scripts/policy.mjs'
+
+const HERE = path.dirname(new URL(import.meta.url).pathname)
+const PAGE = '/app/editor-probe.html'
+const PROBE = '/__test/editor-probe.js'
+const CONFIG_KEY = 'brix.studio.config.v1'
+
+// The studio's own page module, plus the editor modules it bundles, on window.
+async function probeBundle () {
+  const out = await esbuild.build({
+    stdin: {
+      contents: "import '../../app/main.js'\nimport * as editor from '../../app/editor/index.js'\nwindow.__editor = editor\n",
+      resolveDir: HERE,
+      loader: 'js'
+    },
+    bundle: true, format: 'esm', target: 'es2022', write: false, logLevel: 'error'
+  })
+  return out.outputFiles[0].text
+}
+
+let b, fake, token, probe
+before(async () => {
+  fake = makeFakeGithub()
+  fake.addUser({ login: 'ada', name: 'Ada', token: 'tok' })
+  fake.addRepo({ owner: 'ada', name: 'blog', files: { 'src/data/site.json': '{"name":"Blog"}\n' } })
+  token = fake.addToken('ada')
+  probe = await probeBundle()
+  b = await startBrowser({
+    route: async (req, res) => {
+      const p = new URL(req.url, 'http://x').pathname
+      if (p === PROBE) {
+        res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(probe)
+        return true
+      }
+      if (p === PAGE) {
+        const html = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
+        if (!html.includes('src="/app/main.js"')) throw new Error('the studio page no longer loads /app/main.js')
+        res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() })
+          .end(html.replace('src="/app/main.js"', `src="${PROBE}"`))
+        return true
+      }
+      return fake.handle(req, res)
+    }
+  })
+  await fake.routeContext(b.context)
+})
+after(async () => { await b?.close() })
+
+// Text and quote editors are later work; these stand-ins follow their contract
+// (an editable region that syncs its HTML, hands keys to type-to-convert and
+// pastes to the Markdown paste) so the canvas's own handlers can be driven.
+function installStandIns () {
+  const E = window.__editor
+  const prose = cls => block => {
+    const ce = document.createElement('div')
+    ce.className = cls
+    ce.contentEditable = 'true'
+    ce.innerHTML = block.html || ''
+    ce.addEventListener('input', () => { block.html = ce.innerHTML; E.markDirty() })
+    ce.addEventListener('keydown', e => E.maybeAutoformat(e, block, ce))
+    ce.addEventListener('paste', e => E.maybeMdPaste(e, block, ce))
+    ce.addEventListener('click', e => e.stopPropagation())
+    return ce
+  }
+  E.registerBlockEditor('text', prose('be-ce'))
+  E.registerBlockEditor('quote', prose('be-quote-ce'))
+}
+
+async function openEditor (blocks, meta = {}) {
+  const page = await b.newPage()
+  // Init scripts run in every frame; the sandboxed preview has no storage.
+  await page.addInitScript(([key, value]) => { if (window === window.top) localStorage.setItem(key, value) },
+    [CONFIG_KEY, JSON.stringify({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghToken: token })])
+  await page.goto(b.url + PAGE)
+  await page.waitForFunction(() => window.__editor && document.documentElement.dataset.pageReady === '1')
+  await page.evaluate(installStandIns)
+  await load(page, blocks, meta)
+  return page
+}
+
+const load = (page, blocks, meta = {}) => page.evaluate(([blocks, meta]) => {
+  const E = window.__editor
+  E.sessionEditor.load({ doc: { version: 1, blocks }, meta: { ...E.defaultMeta(), ...meta }, slug: null })
+  window.go('editor')
+  E.renderBlocks()
+}, [blocks, meta])
+
+const state = page => page.evaluate(() => {
+  const E = window.__editor
+  return { blocks: structuredClone(E.editor.doc.blocks), selectedId: E.editor.selectedId, edits: E.editor.edits }
+})
+const order = async page => (await state(page)).blocks.map(x => x.id)
+const cardIds = page => page.$$eval('#blockList > .block', cards => cards.map(c => c.dataset.id))
+const headings = (...ids) => ids.map(id => ({ id, type: 'heading', level: 2, text: `Heading ${id}` }))
+
+async function gripCentre (page, id) {
+  const box = await page.locator(`#blockList > .block[data-id="${id}"] > .htag`).boundingBox()
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 }
+}
+
+test('the canvas: cards, dividers, read-only cards and the replaceable repaint', async () => {
+  const page = await openEditor([
+    { id: 'b1', type: 'heading', level: 3, text: 'Plain <b>heading</b>' },
+    { id: 'b2', type: 'table', header: ['Name', 'Age'], rows: [] },
+    { id: 'b3', type: 'mystery' },
+    { id: 'b4', type: 'text', html: 'Editable' }
+  ])
+  const canvas = await page.evaluate(() => {
+    const list = document.getElementById('blockList')
+    return {
+      kids: [...list.children].map(c => c.className),
+      dividers: [...list.querySelectorAll('.adddiv-btn')].map(x => x.title),
+      bodies: [...list.querySelectorAll('.be-readonly')].map(x => x.textContent),
+      grip: list.querySelector('.htag').getAttribute('aria-label'),
+      editable: list.querySelector('.block[data-id="b4"] .be-ce').textContent
+    }
+  })
+  assert.deepEqual(canvas.kids, ['adddiv', 'block', 'adddiv', 'block', 'adddiv', 'block', 'adddiv', 'block', 'adddiv'])
+  assert.deepEqual(canvas.dividers, ['Insert block here', 'Insert block here', 'Insert block here', 'Insert block here', 'Add block at end'])
+  assert.deepEqual(canvas.bodies, ['Plain <b>heading</b>', 'Name · Age', '[mystery block]'], 'shown as text, never parsed')
+  assert.equal(canvas.grip, 'Drag to reorder')
+  assert.equal(canvas.editable, 'Editable')
+
+  // Clicking a card selects it; the bare canvas clears the selection.
+  await page.click('#blockList > .block[data-id="b2"] .be-readonly')
+  assert.equal((await state(page)).selectedId, 'b2')
+  assert.match(await page.textContent('#blockList > .block.sel .htag'), /^table · selected$/)
+  await page.evaluate(() => document.getElementById('blockList').click())
+  assert.equal((await state(page)).selectedId, null)
+
+  // Every repaint, inside and out, goes through the current binding.
+  const painted = await page.evaluate(() => {
+    window.__paints = 0
+    const own = window.renderBlocks
+    window.renderBlocks = () => { own(); window.__paints++ }
+    window.addBlock('divider', 0)
+    window.deleteBlock('b3')
+    window.renderBlocks = own
+    return window.__paints
+  })
+  assert.equal(painted, 2)
+  // Until the block picker lands, an insertion divider adds a paragraph there.
+  await page.click('#blockList > .adddiv:last-child .adddiv-btn')
+  const s = await state(page)
+  assert.equal(s.blocks.at(-1).type, 'text')
+  assert.equal(s.selectedId, s.blocks.at(-1).id)
+  assert.ok(!['b1', 'b2', 'b3', 'b4'].includes(s.blocks[0].id), 'new ids never repeat the open document’s')
+  assert.deepEqual(page.errors, [])
+})
+
+test('drag reordering: past the threshold it moves the block, below it the press is a tap', async t => {
+  const page = await openEditor(headings('a', 'b', 'c'))
+
+  await t.test('a press that moves 5 px selects the card and moves nothing', async () => {
+    const g = await gripCentre(page, 'b')
+    await page.mouse.move(g.x, g.y)
+    await page.mouse.down()
+    await page.mouse.move(g.x, g.y + 5)
+    await page.mouse.up()
+    const s = await state(page)
+    assert.equal(s.selectedId, 'b')
+    assert.deepEqual(s.blocks.map(x => x.id), ['a', 'b', 'c'])
+  })
+
+  await t.test('dragging the last card above the first shows the line and moves it on release, without selecting', async () => {
+    const g = await gripCentre(page, 'c')
+    const first = await page.locator('#blockList > .block[data-id="a"]').boundingBox()
+    const edits = (await state(page)).edits
+    await page.mouse.move(g.x, g.y)
+    await page.mouse.down()
+    await page.mouse.move(g.x, g.y - 6)
+    await page.mouse.move(g.x, first.y + 4, { steps: 4 })
+    const during = await page.evaluate(() => {
+      const line = document.querySelector('#blockList > .dragline')
+      const list = document.getElementById('blockList').getBoundingClientRect()
+      const a = document.querySelector('#blockList > .block[data-id="a"]').getBoundingClientRect()
+      return {
+        dragging: document.querySelector('.block.dragging')?.dataset.id,
+        lineShown: Boolean(line && !line.hidden),
+        lineTop: line ? parseFloat(line.style.top) : null,
+        expectTop: a.top - list.top - 1,
+        cards: [...document.querySelectorAll('#blockList > .block')].map(c => c.dataset.id)
+      }
+    })
+    assert.equal(during.dragging, 'c')
+    assert.equal(during.lineShown, true)
+    assert.ok(Math.abs(during.lineTop - during.expectTop) < 0.5)
+    assert.deepEqual(during.cards, ['a', 'b', 'c'], 'cards stay put until the release')
+    await page.mouse.up()
+    const s = await state(page)
+    assert.deepEqual(s.blocks.map(x => x.id), ['c', 'a', 'b'])
+    assert.deepEqual(await cardIds(page), ['c', 'a', 'b'])
+    assert.equal(s.selectedId, 'b', 'the release did not select the dragged card')
+    assert.equal(s.edits, edits + 1)
+    assert.equal(await page.$('#blockList > .dragline'), null)
+    assert.equal(await page.$('.block.dragging'), null)
+  })
+
+  await t.test('dropping a card on the slot just below itself changes nothing and takes no undo step', async () => {
+    const before = await page.evaluate(() => window.__editor.editor.edits)
+    const g = await gripCentre(page, 'a')
+    const next = await page.locator('#blockList > .block[data-id="b"]').boundingBox()
+    await page.mouse.move(g.x, g.y)
+    await page.mouse.down()
+    await page.mouse.move(g.x, next.y + 2, { steps: 3 })
+    assert.equal(await page.$eval('#blockList > .dragline', l => l.hidden), true)
+    await page.mouse.up()
+    assert.deepEqual(await order(page), ['c', 'a', 'b'])
+    assert.equal(await page.evaluate(() => window.__editor.editor.edits), before)
+    // The one undo step left is the drag before: undo gives the first order back.
+    await page.evaluate(() => window.__editor.undoBlocks())
+    assert.deepEqual(await order(page), ['a', 'b', 'c'])
+    assert.equal(await page.evaluate(() => window.__editor.undoBlocks()), false)
+  })
+  assert.deepEqual(page.errors, [])
+})
+
+test('undo and redo restore the exact document, and the shortcut leaves fields to themselves', async () => {
+  const start = [
+    { id: 'b1', type: 'text', html: 'First <a href="https://a.example/">link</a>' },
+    { id: 'b2', type: 'table', header: ['A', 'B'], rows: [['1', '2']] },
+    { id: 'b3', type: 'heading', level: 3, text: 'Third' }
+  ]
+  const page = await openEditor(start)
+  const steps = await page.evaluate(() => {
+    const E = window.__editor
+    const snaps = [structuredClone(E.editor.doc.blocks)]
+    const take = () => snaps.push(structuredClone(E.editor.doc.blocks))
+    window.addBlock('quote', 1); take()
+    window.moveBlock('b3', -1); take()
+    window.moveBlock(E.editor.doc.blocks[0].id, -1) // the first block cannot go up: no step
+    window.deleteBlock('b1'); take()
+    window.deleteBlock('no-such-block') // unknown: no step
+    window.addBlock('divider', null); take()
+    return snaps
+  })
+  assert.equal(steps.length, 5)
+  // Back to the start with the keyboard, focus on the page itself.
+  await page.evaluate(() => document.activeElement?.blur())
+  for (let i = steps.length - 2; i >= 0; i--) {
+    await page.keyboard.press('Control+z')
+    assert.deepEqual((await state(page)).blocks, steps[i], `undo to step ${i}`)
+  }
+  await page.keyboard.press('Control+z')
+  assert.deepEqual((await state(page)).blocks, start, 'an empty undo stack does nothing')
+  for (let i = 1; i < steps.length; i++) {
+    await page.keyboard.press('Control+Shift+z')
+    assert.deepEqual((await state(page)).blocks, steps[i], `redo to step ${i}`)
+  }
+  await page.keyboard.press('Control+Shift+z')
+  assert.deepEqual((await state(page)).blocks, steps.at(-1), 'an empty redo stack does nothing')
+
+  // In an editable region and in the title the field's own undo wins.
+  const before = (await state(page)).blocks
+  await page.click('#blockList .be-quote-ce')
+  await page.keyboard.press('Control+z')
+  await page.click('#editorTitle')
+  await page.keyboard.press('Control+z')
+  assert.deepEqual((await state(page)).blocks, before)
+
+  // Opening another post empties both stacks.
+  await load(page, headings('x'))
+  await page.evaluate(() => document.activeElement?.blur())
+  await page.keyboard.press('Control+z')
+  assert.deepEqual(await order(page), ['x'])
+  assert.deepEqual(page.errors, [])
+})
+
+test('type-to-convert at the start of a text block', async t => {
+  const page = await openEditor([])
+  async function typeInto (html, keys) {
+    await load(page, [{ id: 't1', type: 'text', html, ph: 'Ghost text' }])
+    const ce = page.locator('#blockList .be-ce')
+    await ce.click()
+    await page.keyboard.press('Home')
+    await page.keyboard.press('Control+Home')
+    for (const k of keys) await page.keyboard.type(k)
+    await page.keyboard.press('Space')
+    return (await state(page)).blocks[0]
+  }
+
+  const cases = [
+    { title: '"#" makes a level-2 heading', html: 'Intro', keys: ['#'], expect: { id: 't1', type: 'heading', level: 2, text: 'Intro' } },
+    { title: '"###" makes a level-4 heading', html: '', keys: ['###'], expect: { id: 't1', type: 'heading', level: 4, text: '' } },
+    { title: '">" makes a quote of the rest', html: 'so *true*', keys: ['>'], expect: { id: 't1', type: 'quote', html: 'so <em>true</em>', cite: '' } },
+    { title: '"---" alone makes a divider', html: '', keys: ['---'], expect: { id: 't1', type: 'divider' } }
+  ]
+  for (const c of cases) {
+    await t.test(c.title, async () => assert.deepEqual(await typeInto(c.html, c.keys), c.expect))
+  }
+
+  await t.test('"####" and Space stay text; "---" before other words stays text', async () => {
+    assert.equal((await typeInto('', ['####'])).type, 'text')
+    assert.equal((await typeInto('words', ['---'])).type, 'text')
+  })
+
+  await t.test('"##" then Space on a paragraph with a link gives a level-3 heading, and undo brings the paragraph back', async () => {
+    const html = 'See <a href="https://a.example/docs">the docs</a><sup class="fn-ref" data-fn="c1">1</sup>'
+    const block = await typeInto(html, ['##'])
+    assert.deepEqual(block, { id: 't1', type: 'heading', level: 3, text: 'See the docs1' })
+    const s = await state(page)
+    assert.equal(s.selectedId, 't1')
+    // Leave the field, then undo on the canvas.
+    await page.evaluate(() => document.activeElement?.blur())
+    await page.keyboard.press('Control+z')
+    const back = (await state(page)).blocks[0]
+    assert.equal(back.type, 'text')
+    assert.equal(back.ph, 'Ghost text')
+    assert.match(back.html, /^##/)
+    assert.ok(back.html.endsWith(html), back.html)
+    assert.equal(await page.$eval('#blockList .be-ce a', a => a.getAttribute('href')), 'https://a.example/docs')
+  })
+  assert.deepEqual(page.errors, [])
+})
+
+test('Markdown pasted into a text block becomes blocks', async t => {
+  const page = await openEditor([])
+  const paste = (id, text) => page.evaluate(([id, text]) => {
+    const ce = document.querySelector(`#blockList .block[data-id="${id}"] .be-ce`)
+    const data = new DataTransfer()
+    data.setData('text/plain', text)
+    const e = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true })
+    ce.dispatchEvent(e)
+    return e.defaultPrevented
+  }, [id, text])
+  const imported = page => page.waitForFunction(() => /^Imported \d+ blocks?$/.test(document.getElementById('toast').textContent))
+
+  await t.test('into an empty block: it is replaced', async () => {
+    await load(page, [{ id: 'p1', type: 'heading', level: 2, text: 'Keep' }, { id: 'e1', type: 'text', html: '<br>' }])
+    assert.equal(await paste('e1', 'one\n\ntwo'), true)
+    await imported(page)
+    const s = await state(page)
+    assert.deepEqual(s.blocks.map(x => [x.type, x.html ?? x.text]), [['heading', 'Keep'], ['text', 'one'], ['text', 'two']])
+    assert.equal(s.selectedId, s.blocks[1].id)
+    assert.ok(!s.blocks.some(x => x.id === 'e1'))
+    assert.equal(await page.textContent('#toast'), 'Imported 2 blocks')
+  })
+
+  await t.test('into a block with words: the blocks go after it', async () => {
+    await load(page, [{ id: 'w1', type: 'text', html: 'Words' }, { id: 'w2', type: 'divider' }])
+    assert.equal(await paste('w1', '## Title\n- item'), true)
+    await imported(page)
+    assert.deepEqual((await state(page)).blocks.map(x => x.type), ['text', 'heading', 'raw', 'divider'])
+  })
+
+  await t.test('a one-line paste is left to the browser', async () => {
+    await load(page, [{ id: 'o1', type: 'text', html: '' }])
+    assert.equal(await paste('o1', '# just one line'), false)
+  })
+  assert.deepEqual(page.errors, [])
+})
+
+test('the format bar over a selection in a text block', async () => {
+  const page = await openEditor([
+    { id: 'f1', type: 'text', html: 'make this bold' },
+    { id: 'f2', type: 'heading', level: 2, text: 'A heading' }
+  ])
+  const edits = (await state(page)).edits
+  await page.evaluate(() => {
+    const ce = document.querySelector('#blockList .be-ce')
+    const text = ce.firstChild
+    const r = document.createRange()
+    r.setStart(text, 10)
+    r.setEnd(text, 14)
+    ce.focus()
+    getSelection().removeAllRanges()
+    getSelection().addRange(r)
+  })
+  const bar = page.locator('#selFmt')
+  await bar.waitFor({ state: 'visible' })
+  assert.deepEqual(await bar.locator('button').evaluateAll(bs => bs.map(x => [x.getAttribute('aria-label'), x.disabled])),
+    [['Bold', false], ['Italic', false], ['Inline code', true], ['Link', true]], 'code and links wait for the prose editors')
+  const placed = await page.evaluate(() => {
+    const sel = getSelection().getRangeAt(0).getBoundingClientRect()
+    const b = document.getElementById('selFmt').getBoundingClientRect()
+    return { above: b.bottom <= sel.top, centred: Math.abs((b.left + b.width / 2) - (sel.left + sel.width / 2)) < 1 || b.left === 6 }
+  })
+  assert.deepEqual(placed, { above: true, centred: true })
+
+  await page.dispatchEvent('#selFmt button[data-fmt="bold"]', 'mousedown')
+  const s = await state(page)
+  assert.equal(s.blocks[0].html, 'make this <b>bold</b>')
+  assert.ok(s.edits > edits, 'Bold marks the post dirty')
+  assert.equal(await page.$eval('#blockList .be-ce', ce => ce.innerHTML), 'make this <b>bold</b>', 'the selection stayed in the editable')
+
+  // Scrolling any scroller hides it at once.
+  await page.evaluate(() => document.getElementById('blockList').dispatchEvent(new Event('scroll')))
+  assert.equal(await bar.isHidden(), true)
+  assert.deepEqual(page.errors, [])
+})
+
+test('the live preview: the whole post in a sandboxed frame styled by /preview.css', async t => {
+  const page = await openEditor([])
+
+  await t.test('an empty post previews as the empty-post line', async () => {
+    await page.click('#previewBtn')
+    const frame = page.frameLocator('#previewSheet iframe.pv-iframe')
+    assert.equal(await frame.locator('.article-body p').textContent(), 'Nothing to preview yet — add some blocks.')
+    assert.equal(await page.$eval('#previewSheet', s => s.classList.contains('open')), true)
+    await page.click('#previewClose')
+    assert.equal(await page.$eval('#previewSheet', s => s.classList.contains('open')), false)
+  })
+
+  await t.test('a post renders in a frame sandboxed to exactly scripts and pop-ups, cut off from the studio', async () => {
+    await load(page, [
+      { id: 'h', type: 'heading', level: 2, text: 'Chapter' },
+      { id: 'p', type: 'text', html: 'Some <strong>words</strong>' },
+      { id: 'r', type: 'raw', content: '<div id="probe"></div><script>var o = {}; try { o.parent = String(parent.document.title) } catch (e) { o.parent = "blocked" } o.origin = self.origin; document.getElementById("probe").textContent = JSON.stringify(o)</script>' }
+    ], { title: 'My post', theme: 'parchment' })
+    await page.click('#previewBtn')
+    const sandbox = await page.$eval('#previewSheet iframe.pv-iframe', f => f.getAttribute('sandbox'))
+    assert.equal(sandbox, 'allow-scripts allow-popups')
+    assert.equal(await page.$$eval('#previewSheet iframe', fs => fs.length), 1)
+    const frame = page.frameLocator('#previewSheet iframe.pv-iframe')
+    assert.equal(await frame.locator('.pv-hero h1').textContent(), 'My post')
+    assert.equal(await frame.locator('.pv-hero .pv-meta').textContent(), '1 min read')
+    assert.equal(await frame.locator('article').getAttribute('data-post-theme'), 'parchment')
+    assert.equal(await frame.locator('.article-body h2').textContent(), 'Chapter')
+    assert.deepEqual(JSON.parse(await frame.locator('#probe').textContent()), { parent: 'blocked', origin: 'null' })
+    // The stylesheet is the preview's: the parchment sheet's paper ink.
+    assert.equal(await frame.locator('.article-body').evaluate(el => getComputedStyle(el).color), 'rgb(47, 38, 24)')
+    assert.equal(await page.$eval('#previewBtn', x => x.disabled), false, 'the button is enabled again')
+    await page.keyboard.press('Escape')
+    assert.equal(await page.$eval('#previewSheet', s => s.classList.contains('open')), false)
+  })
+  assert.deepEqual(page.errors, [])
+})
