@@ -5,7 +5,6 @@
 import { editor, blocks } from './editor-state.js'
 import { blockEditor, readOnlyBody } from './block-editors.js'
 import { callEditorHook } from './editor-hooks.js'
-import { tico } from '../ui/markup.js'
 
 export const CANVAS_ID = 'blockList'
 export const canvasEl = () => document.getElementById(CANVAS_ID)
@@ -16,11 +15,31 @@ export function cardOf (id) {
   return list ? list.querySelector(`:scope > .block[data-id="${CSS.escape(String(id))}"]`) : null
 }
 
+// The grip icon is drawn in the page and cloned per card: a reference into
+// the 2 MB icon sprite per card made a 500-block repaint about six times
+// slower in Chromium (bench/editor.bench.mjs).
+const GRIP_ICON = '<svg class="tico" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">' +
+  ['M8 5', 'M8 12', 'M8 19', 'M14 5', 'M14 12', 'M14 19'].map(m => `<path d="${m}a1 1 0 1 0 2 0a1 1 0 1 0 -2 0"/>`).join('') + '</svg>'
+let gripTemplate = null
+function gripIcon () {
+  if (!gripTemplate) {
+    const t = document.createElement('template')
+    t.innerHTML = GRIP_ICON
+    gripTemplate = t.content.firstChild
+  }
+  return gripTemplate.cloneNode(true)
+}
+
+const dividers = new Map()
+// One parsed divider per label, cloned for each slot.
 function insertDivider (index) {
-  const d = document.createElement('div')
-  d.className = 'adddiv'
   const label = index === null ? 'Add block at end' : 'Insert block here'
-  d.innerHTML = `<span class="adddiv-line"></span><button type="button" class="adddiv-btn" title="${label}" aria-label="${label}">+</button><span class="adddiv-line"></span>`
+  if (!dividers.has(label)) {
+    const t = document.createElement('template')
+    t.innerHTML = `<div class="adddiv"><span class="adddiv-line"></span><button type="button" class="adddiv-btn" title="${label}" aria-label="${label}">+</button><span class="adddiv-line"></span></div>`
+    dividers.set(label, t.content.firstChild)
+  }
+  const d = dividers.get(label).cloneNode(true)
   d.dataset.at = index === null ? 'end' : String(index)
   return d
 }
@@ -45,8 +64,7 @@ export function renderBlockEl (block) {
   grip.className = 'htag'
   grip.title = 'Drag to reorder'
   grip.setAttribute('aria-label', 'Drag to reorder')
-  grip.innerHTML = tico('grip-vertical')
-  grip.append(document.createTextNode(String(block.type) + (selected ? ' · selected' : '')))
+  grip.append(gripIcon(), document.createTextNode(String(block.type) + (selected ? ' · selected' : '')))
   card.append(grip, editorBody(block, selected))
   return card
 }

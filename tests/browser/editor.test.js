@@ -1,88 +1,32 @@
 // The block editor in the real page: the canvas, drag reordering, undo and
 // redo, type-to-convert, Markdown paste, the format bar and the live preview.
-// The page is the built studio whose page module also hands the editor's
-// module surface to the test, over the fake GitHub.
+// The page is the built studio with the editor's module surface on window,
+// over the fake GitHub.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import fs from 'node:fs/promises'
-import path from 'node:path'
-import * as esbuild from 'esbuild'
-import { startBrowser, DIST } from './harness.js'
+import { startBrowser } from './harness.js'
+import { editorProbeRoute, installStandIns, EDITOR_PAGE } from './editor-probe.js'
 import { makeFakeGithub } from '../fakes/github.js'
-import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 
-const HERE = path.dirname(new URL(import.meta.url).pathname)
-const PAGE = '/app/editor-probe.html'
-const PROBE = '/__test/editor-probe.js'
 const CONFIG_KEY = 'brix.studio.config.v1'
 
-// The studio's own page module, plus the editor modules it bundles, on window.
-async function probeBundle () {
-  const out = await esbuild.build({
-    stdin: {
-      contents: "import '../../app/main.js'\nimport * as editor from '../../app/editor/index.js'\nwindow.__editor = editor\n",
-      resolveDir: HERE,
-      loader: 'js'
-    },
-    bundle: true, format: 'esm', target: 'es2022', write: false, logLevel: 'error'
-  })
-  return out.outputFiles[0].text
-}
-
-let b, fake, token, probe
+let b, fake, token
 before(async () => {
   fake = makeFakeGithub()
   fake.addUser({ login: 'ada', name: 'Ada', token: 'tok' })
   fake.addRepo({ owner: 'ada', name: 'blog', files: { 'src/data/site.json': '{"name":"Blog"}\n' } })
   token = fake.addToken('ada')
-  probe = await probeBundle()
-  b = await startBrowser({
-    route: async (req, res) => {
-      const p = new URL(req.url, 'http://x').pathname
-      if (p === PROBE) {
-        res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(probe)
-        return true
-      }
-      if (p === PAGE) {
-        const html = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
-        if (!html.includes('src="/app/main.js"')) throw new Error('the studio page no longer loads /app/main.js')
-        res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() })
-          .end(html.replace('src="/app/main.js"', `src="${PROBE}"`))
-        return true
-      }
-      return fake.handle(req, res)
-    }
-  })
+  b = await startBrowser({ route: editorProbeRoute((req, res) => fake.handle(req, res)) })
   await fake.routeContext(b.context)
 })
 after(async () => { await b?.close() })
-
-// Text and quote editors are later work; these stand-ins follow their contract
-// (an editable region that syncs its HTML, hands keys to type-to-convert and
-// pastes to the Markdown paste) so the canvas's own handlers can be driven.
-function installStandIns () {
-  const E = window.__editor
-  const prose = cls => block => {
-    const ce = document.createElement('div')
-    ce.className = cls
-    ce.contentEditable = 'true'
-    ce.innerHTML = block.html || ''
-    ce.addEventListener('input', () => { block.html = ce.innerHTML; E.markDirty() })
-    ce.addEventListener('keydown', e => E.maybeAutoformat(e, block, ce))
-    ce.addEventListener('paste', e => E.maybeMdPaste(e, block, ce))
-    ce.addEventListener('click', e => e.stopPropagation())
-    return ce
-  }
-  E.registerBlockEditor('text', prose('be-ce'))
-  E.registerBlockEditor('quote', prose('be-quote-ce'))
-}
 
 async function openEditor (blocks, meta = {}) {
   const page = await b.newPage()
   // Init scripts run in every frame; the sandboxed preview has no storage.
   await page.addInitScript(([key, value]) => { if (window === window.top) localStorage.setItem(key, value) },
     [CONFIG_KEY, JSON.stringify({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghToken: token })])
-  await page.goto(b.url + PAGE)
+  await page.goto(b.url + EDITOR_PAGE)
   await page.waitForFunction(() => window.__editor && document.documentElement.dataset.pageReady === '1')
   await page.evaluate(installStandIns)
   await load(page, blocks, meta)
