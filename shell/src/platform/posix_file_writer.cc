@@ -7,31 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/unique_fd.h"
 #include "platform/file_writer.h"
 
 namespace quirelle {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  /// Closes now, reporting the error a deferred write may only show here.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 Error io_error(const std::string& what, const std::string& path, int err) {
   const ErrorCode code = err == ENOENT ? ErrorCode::not_found
@@ -42,16 +22,8 @@ Error io_error(const std::string& what, const std::string& path, int err) {
 }
 
 Result<std::size_t> write_all(int fd, std::string_view bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error("write", path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  if (const int err = quirelle::write_all(fd, bytes); err != 0) return io_error("write", path, err);
+  return bytes.size();
 }
 
 int open_flags(const WriteOptions& o) {
@@ -68,7 +40,7 @@ class PosixOpenFile final : public OpenFile {
   Result<std::size_t> write(std::string_view bytes) override { return write_all(fd_.get(), bytes, path_); }
 
  private:
-  Fd fd_;
+  UniqueFd fd_;
   std::string path_;
 };
 
@@ -87,7 +59,7 @@ class PosixFileWriter final : public FileWriter {
 
  private:
   Result<void> write_in_place(const std::string& path, std::string_view bytes, const WriteOptions& options) {
-    Fd fd(::open(path.c_str(), open_flags(options), 0666));
+    UniqueFd fd(::open(path.c_str(), open_flags(options), 0666));
     if (!fd.ok()) return io_error("open", path, errno);
     if (auto w = write_all(fd.get(), bytes, path); !w) return w.error();
     if (fd.close() != 0) return io_error("write", path, errno);
@@ -110,7 +82,7 @@ class PosixFileWriter final : public FileWriter {
     }
     const std::filesystem::path target(path);
     std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.ok()) return io_error("write", path, errno);
     auto fail = [&](int err) {
       ::unlink(temp.c_str());

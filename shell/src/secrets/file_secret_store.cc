@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/unique_fd.h"
 #include "secrets/secret_names.h"
 
 namespace quirelle::secrets {
@@ -18,25 +19,6 @@ namespace {
 
 // Four secrets of at most 16 KB each, with room for JSON escapes.
 constexpr std::size_t kMaxFileBytes = 256 * 1024;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release_and_close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 Error file_error(const std::string& what, const std::string& path, int err) {
   const std::string reason = err == ELOOP ? "it is a symbolic link" : std::strerror(err);
@@ -67,7 +49,7 @@ class FileSecretStore final : public SecretStore {
 
   Result<SecretMap> read_all() override {
     if (auto usable = usable_path(); !usable) return usable.error();
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
       if (errno == ENOENT) return SecretMap{};
       return file_error("open", path_, errno);
@@ -157,29 +139,21 @@ class FileSecretStore final : public SecretStore {
     // mkstemp makes the file 0600 from the start: the secrets are never
     // readable by others, not even for a moment.
     std::string temp = path_ + ".XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
+    UniqueFd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) return file_error("create", temp, errno);
     auto discard = [&temp](Error e) -> Result<void> {
       ::unlink(temp.c_str());
       return e;
     };
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return discard(file_error("write", temp, errno));
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (const int err = write_all(fd.get(), text); err != 0) return discard(file_error("write", temp, err));
     if (::fsync(fd.get()) != 0) return discard(file_error("flush", temp, errno));
-    if (fd.release_and_close() != 0) return discard(file_error("close", temp, errno));
+    if (fd.close() != 0) return discard(file_error("close", temp, errno));
     if (::rename(temp.c_str(), path_.c_str()) != 0) return discard(file_error("replace", path_, errno));
     return sync_dir(file.parent_path());
   }
 
   static Result<void> sync_dir(const std::filesystem::path& dir) {
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) ::fsync(fd.get());  // best effort: the rename itself already happened
     return {};
   }
