@@ -1,5 +1,6 @@
 // The metadata record that travels with every publish, schedule and version
 // snapshot, made from the editor's meta record. Pure: node tests import it.
+import { seriesPartOf, citationsOf } from '../editor/meta-fields.js'
 
 export const SNIPPET_MAX = 155
 
@@ -38,21 +39,6 @@ export function firstTextSnippet (doc, title, { sanitise = html => html } = {}) 
   return trimmed(title)
 }
 
-// A part number counts only when it is a finite number; a blank field is none.
-function partNumber (v) {
-  if (v === undefined || v === null || typeof v === 'boolean') return null
-  if (typeof v === 'string' && v.trim() === '') return null
-  const n = Number(v)
-  return Number.isFinite(n) ? n : null
-}
-
-function citationsOf (list) {
-  if (!Array.isArray(list)) return []
-  return list
-    .filter(c => c && c.id !== undefined && c.id !== null && String(c.id) !== '')
-    .map(c => ({ id: String(c.id), text: c.text === undefined || c.text === null ? '' : String(c.text) }))
-}
-
 /**
  * The wire form of `meta` for the open document `doc`. `snippet` computes the
  * fallback description; it is called only when the description is empty.
@@ -75,7 +61,7 @@ export function publishMeta (meta, doc, { snippet = (d, title) => firstTextSnipp
   const series = trimmed(m.series)
   if (series) {
     out.series = series
-    const part = partNumber(m.seriesPart)
+    const part = seriesPartOf(m.seriesPart)
     if (part !== null) out.seriesPart = part
   }
   out.draft = m.draft

@@ -2,6 +2,7 @@
 // content, the editor meta record from stored data, and when a local draft is
 // newer than the published post.
 import { timeOf } from './rel-time.js'
+import { seriesPartOf, citationsOf } from '../meta-fields.js'
 
 /** The one slot per device for a post that has no title yet. */
 export const PROVISIONAL_SLUG = '__untitled__'
@@ -22,20 +23,6 @@ export function editorHasContent (doc) {
 }
 
 const textOr = (v, fallback = '') => (typeof v === 'string' && v !== '' ? v : fallback)
-
-function seriesPartOf (v) {
-  if (v === undefined || v === null) return null
-  if (typeof v === 'string' && v.trim() === '') return null
-  const n = Number(v)
-  return Number.isFinite(n) ? n : null
-}
-
-function citationsOf (list) {
-  if (!Array.isArray(list)) return []
-  return list
-    .filter(c => c && c.id !== undefined && c.id !== null && c.id !== '')
-    .map(c => ({ id: String(c.id), text: c.text === undefined || c.text === null ? '' : String(c.text) }))
-}
 
 /** The editor meta record from a stored post's data (front matter or a draft's meta). */
 export function metaFromData (data, slug, { published = false } = {}) {
