@@ -8,6 +8,9 @@ import { bulkAddImageBlocks } from './bulk-images.js'
 import { installFormatBar } from './format-bar.js'
 import { installPreviewSheet, doPreview, closePreviewSheet } from './live-preview.js'
 import { editorHookOf } from './editor-hooks.js'
+import { installPicker } from './picker/install-picker.js'
+import { installFocus } from './focus/install-focus.js'
+import { installPalette } from './palette/install-palette.js'
 
 // Until the block picker lands, an insertion divider adds a paragraph there.
 function insertAt (index) {
@@ -27,6 +30,9 @@ export function installEditor (win = window) {
   installUndoKeys(doc)
   installFormatBar(doc)
   installPreviewSheet(doc)
+  const inserts = installPicker(win)
+  const { focus } = installFocus(win)
+  installPalette(win, { ...inserts, focus })
 
   Object.assign(win, { addBlock, moveBlock, deleteBlock, selectBlock, rerenderBlock, importMarkdownText, doPreview, closePreviewSheet })
   // A replaceable hook: assigning window.renderBlocks rebinds what every caller runs.

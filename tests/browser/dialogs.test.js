@@ -307,7 +307,7 @@ test('a busy button is disabled, keeps its size and hides its label; idle restor
   assert.equal(busy.colour, 'rgba(0, 0, 0, 0)')
   await page.evaluate(() => window.setBusy(document.getElementById('testSheetBtn'), false))
   assert.deepEqual(await state(), idle)
-  await page.evaluate(() => window.closePicker())
+  await page.evaluate(() => window.closeIllusPicker())
 })
 
 test('api hands calls to the current route table and classifies its failures', async t => {

@@ -22,6 +22,7 @@ export function installTextEditors (win = window) {
     renumber: () => callEditorHook('renumberCiteMarkers'),
     onKeydown: maybeAutoformat,
     onPaste: maybeMdPaste,
+    wireSlash: (editable, block) => win.wireSlashMenu?.(editable, block),
     // The quote library is offered only when its core module and panel are both there.
     quoteLibrary: () => (win.__studioQuotes && typeof win.openQuoteLibrary === 'function'
       ? block => win.openQuoteLibrary(block)

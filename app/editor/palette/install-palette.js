@@ -1,0 +1,90 @@
+// Mounts the command palette and the editor's keyboard layering, and
+// publishes openCmdk and closeCmdk.
+import { editor } from '../editor-state.js'
+import { go, toast, showError, navigation } from '../../page-functions.js'
+import { topLayer } from '../../ui/surfaces.js'
+import { buildPaletteEntries, PALETTE_TEXTS } from './palette-entries.js'
+import { makeCommandPalette } from './command-palette.js'
+import { installKeyLayers } from '../focus/key-layers.js'
+
+// Editor actions whose owners have no window function for them; the page
+// wiring fills them. A fixed set, so a misspelt name is refused.
+export const PALETTE_SLOTS = Object.freeze(['saveDraft', 'prepublishCheck'])
+const slots = new Map()
+
+/** Fill palette slot `name` with `fn` (null empties it). */
+export function providePaletteAction (name, fn) {
+  if (!PALETTE_SLOTS.includes(name)) throw new RangeError(`Unknown palette action: ${name}`)
+  if (fn === null) slots.delete(name)
+  else if (typeof fn === 'function') slots.set(name, fn)
+  else throw new TypeError(`Palette action ${name} must be a function`)
+}
+
+/**
+ * Install over `win` with the parts it drives: `picker` {open}, `templates`
+ * {open}, `slash` {isOpen, close}, `focus` {toggle, isOn, set}, and
+ * `plusSheet()` → the compose bar's "+" sheet {isOpen, close}, or null while
+ * there is none. Returns the palette.
+ */
+export function installPalette (win, { picker, templates, slash, focus, plusSheet = () => null }) {
+  const doc = win.document
+  const fn = name => (typeof win[name] === 'function' ? win[name] : null)
+  const isEditorShown = () => doc.body.classList.contains('editor-open')
+
+  // The check with the publish action, as the editor's Ctrl+Enter runs it; a
+  // failed check is reported, never passed over.
+  function prepublishCheck () {
+    const own = slots.get('prepublishCheck')
+    if (own) return own
+    const [check, render, publish] = ['runPrepublishCheck', 'renderPrepublish', 'doPublish'].map(fn)
+    if (!check || !render || !publish) return null
+    return async () => {
+      try {
+        render(await check(), publish)
+      } catch (err) {
+        showError(err, { title: PALETTE_TEXTS.checkFailed })
+      }
+    }
+  }
+
+  const palette = makeCommandPalette({
+    win,
+    beforeOpen: () => slash.close(),
+    entries: () => buildPaletteEntries({
+      editorShown: isEditorShown(),
+      focusOn: focus.isOn(),
+      posts: Array.isArray(win._posts) ? win._posts : [],
+      fn,
+      go,
+      runLoader: name => navigation.runViewLoader(name),
+      toast,
+      openTemplatePicker: () => templates.open(),
+      openPicker: (index, anchor) => picker.open(index, anchor),
+      toggleFocusMode: () => focus.toggle(),
+      openPost: slug => fn('openBlockEditor')?.(slug),
+      close: () => palette.close(),
+      saveDraft: slots.get('saveDraft') || null,
+      prepublishCheck: prepublishCheck()
+    })
+  })
+
+  installKeyLayers(win, {
+    palette,
+    slash,
+    focus,
+    plusSheet,
+    surfaceOpen: () => topLayer(doc) !== null
+  })
+  // The editor's own keys: Ctrl or Cmd + Enter runs the check with the publish action.
+  doc.addEventListener('keydown', e => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key !== 'Enter' || !isEditorShown()) return
+    const run = prepublishCheck()
+    if (!run) return
+    e.preventDefault()
+    run()
+  })
+  doc.addEventListener('click', e => { if (e.target?.closest?.('#cmdkBtn')) palette.open() })
+
+  Object.assign(win, { openCmdk: palette.open, closeCmdk: palette.close })
+  return palette
+}

@@ -1,0 +1,93 @@
+// The chooser shown when a new post starts: one card per template from
+// GET /templates. A failed or empty read starts a blank post at once, so a
+// new post is never blocked by it.
+import { esc } from '../../ui/markup.js'
+import { templateToDoc } from './template-doc.js'
+
+export const TEMPLATE_TEXTS = Object.freeze({ title: 'Start a new post', loading: 'Loading templates…', close: 'Close' })
+
+const OTHER_SHEETS = Object.freeze(['closePicker', 'closeAiDraft', 'closeStructure', 'closePreviewSheet', 'closeTplLib', 'closeFigLib'])
+
+/**
+ * The chooser over `deps` {win, api, mkId, startNewPost(doc or undefined),
+ * openTplLib() → a function of the index or null, watch(el)}.
+ * Returns {open, close, choose(id)}.
+ */
+export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib, watch }) {
+  const doc = win.document
+  let sheet = null
+  let scrim = null
+  let templates = []
+  // Each opening gets a number; a read answering an older one is dropped.
+  let seq = 0
+
+  function build () {
+    scrim = doc.createElement('div')
+    scrim.id = 'tplPickerScrim'
+    scrim.className = 'picker-scrim'
+    sheet = doc.createElement('div')
+    sheet.id = 'tplPickerSheet'
+    sheet.className = 'picker-sheet tp-sheet'
+    sheet.setAttribute('role', 'dialog')
+    sheet.setAttribute('aria-labelledby', 'tplPickerTitle')
+    sheet.dataset.scrim = 'tplPickerScrim'
+    sheet.innerHTML = `<div class="pp-head"><h2 id="tplPickerTitle">${esc(TEMPLATE_TEXTS.title)}</h2><button id="tplPickerClose" class="pp-x" type="button" aria-label="${esc(TEMPLATE_TEXTS.close)}">✕</button></div><div class="tp-list" id="tplPickerList"></div>`
+    doc.body.append(scrim, sheet)
+    // Cancelling starts no post.
+    scrim.addEventListener('click', close)
+    sheet.querySelector('#tplPickerClose').addEventListener('click', close)
+    sheet.querySelector('#tplPickerList').addEventListener('click', e => {
+      const card = e.target.closest?.('[data-tpl]')
+      if (card) choose(card.dataset.tpl)
+    })
+    watch?.(sheet)
+  }
+
+  const list = () => sheet.querySelector('#tplPickerList')
+
+  function close () {
+    seq += 1
+    if (!sheet) return
+    sheet.classList.remove('open')
+    scrim.classList.remove('open')
+  }
+
+  async function open () {
+    for (const name of OTHER_SHEETS) {
+      try { if (typeof win[name] === 'function') win[name]() } catch {}
+    }
+    if (!sheet) build()
+    const mine = ++seq
+    list().innerHTML = `<p class="tp-loading">${esc(TEMPLATE_TEXTS.loading)}</p>`
+    sheet.classList.add('open')
+    scrim.classList.add('open')
+    let answer
+    try {
+      answer = await api('/templates')
+    } catch {
+      answer = null
+    }
+    if (mine !== seq) return
+    templates = Array.isArray(answer) ? answer.filter(t => t && t.id != null) : []
+    if (!templates.length) {
+      close()
+      await startNewPost()
+      return
+    }
+    list().innerHTML = templates.map(t => `<button type="button" class="tp-card card" data-tpl="${esc(t.id)}"><strong>${esc(t.name || t.id)}</strong><span>${esc(t.description || '')}</span></button>`).join('')
+  }
+
+  async function choose (id) {
+    close()
+    const tpl = templates.find(t => String(t.id) === String(id))
+    const start = tpl ? templateToDoc(tpl, mkId) : null
+    if (!start) return startNewPost()
+    const started = await startNewPost(start.doc)
+    if (started === false || start.interactiveAt === null) return started
+    const lib = openTplLib()
+    if (lib) lib(start.interactiveAt)
+    return started
+  }
+
+  return { open, close, choose }
+}
