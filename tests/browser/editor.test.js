@@ -94,8 +94,9 @@ test('the canvas: cards, dividers, read-only cards and the replaceable repaint',
     return window.__paints
   })
   assert.equal(painted, 2)
-  // Until the block picker lands, an insertion divider adds a paragraph there.
+  // An insertion divider opens the block picker; its Text tile adds a paragraph there.
   await page.click('#blockList > .adddiv:last-child .adddiv-btn')
+  await page.locator('#pickerGrid .pk-tile', { hasText: /^Text$/ }).click()
   const s = await state(page)
   assert.equal(s.blocks.at(-1).type, 'text')
   assert.equal(s.selectedId, s.blocks.at(-1).id)
