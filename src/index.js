@@ -6,6 +6,7 @@ const core = startCore(window)
 
 export const buildApi = core.buildApi
 export const refresh = core.refresh
+export const renderOnboarding = core.renderOnboarding
 export { resolveRelayBase } from './app/relay-base.js'
 
 document.documentElement.dataset.coreReady = '1'

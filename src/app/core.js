@@ -13,6 +13,7 @@ import { publishServiceObjects } from './service-objects.js'
 import { makeGithubSubset } from './github-subset.js'
 import { makeSettingsStore } from './desktop-secrets.js'
 import { makeStudioReset } from '../core/data-care.js'
+import { makeOnboarding } from '../core/onboarding-overlay.js'
 
 // The video storage client's factory; published as __studioR2 once its
 // subsystem is part of the build.
@@ -29,7 +30,8 @@ function databaseFactory (win) {
 
 /**
  * The core's dependencies over `win`, without installing or publishing
- * anything: {config, storage, reset, ghClientId, relayBase, buildApi, refresh}.
+ * anything: {config, storage, reset, ghClientId, relayBase, buildApi, refresh,
+ * renderOnboarding}.
  * `buildApi()` returns a new route table's api; `refresh()` publishes a new
  * one as __studioApi, then __studioGh (and __studioR2) over new clients.
  */
@@ -56,7 +58,9 @@ export function makeCore (win) {
     if (makeR2) win.__studioR2 = makeR2(config)
   }
 
-  return { config, storage, reset, ghClientId: settings.ghClientId, relayBase, buildApi, refresh }
+  const renderOnboarding = makeOnboarding({ win, config, refresh, ghClientId: settings.ghClientId, relayBase, request })
+
+  return { config, storage, reset, ghClientId: settings.ghClientId, relayBase, buildApi, refresh, renderOnboarding }
 }
 
 /** Runs the load sequence on `win` and returns the core. */

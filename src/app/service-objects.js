@@ -11,7 +11,7 @@ import { studioPostList, studioConnection, studioDrafts, studioBackupNudge, stud
 export const SERVICE_OBJECTS = Object.freeze([
   ['__studioConfig', core => core.config],
   ['__studioRefresh', core => core.refresh],
-  ['__studioOnboard', null], // onboarding
+  ['__studioOnboard', core => core.renderOnboarding],
   ['__studioDomain', () => studioDomain],
   ['__studioTour', null], // first-post tour
   ['__studioQuotes', null], // quote library

@@ -13,6 +13,10 @@ const ARTIFACTS = path.resolve(new URL('../../test-artifacts', import.meta.url).
 
 // /design/<name>.html is the built studio page with a fixture's markup added
 // at the end of its body, served under the same policy as the page itself.
+// The page is an unconfigured studio, so the start dispatch opens onboarding
+// over it; a module after the page's own takes that overlay away again, so
+// the fixture's surfaces are the ones on top.
+const WITHOUT_ONBOARDING = '<script type="module">document.getElementById(\'byok-overlay\')?.remove()</script>'
 async function route (req, res) {
   const m = /^\/design\/([a-z-]+)\.html$/.exec(new URL(req.url, 'http://x').pathname)
   if (!m) return false
@@ -23,7 +27,7 @@ async function route (req, res) {
   }
   const page = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
   const fragment = await fs.readFile(path.join(FIXTURES, `${m[1]}.html`), 'utf8')
-  res.writeHead(200, headers).end(page.replace('</body>', `${fragment}\n</body>`))
+  res.writeHead(200, headers).end(page.replace('</body>', `${fragment}\n${WITHOUT_ONBOARDING}\n</body>`))
   return true
 }
 

@@ -48,7 +48,7 @@ test('boot publishes the filled service objects in their fixed order, then the r
   assert.deepEqual(sets, [...filled, '__studioApi', '__studioGh'])
   assert.deepEqual(filled.slice(0, 2), ['__studioConfig', '__studioRefresh'])
   // Objects of subsystems not in this build are absent, not stand-ins.
-  for (const name of ['__studioOnboard', '__studioTour', '__studioQuotes', '__studioCalendar', '__studioShare', '__studioThread', '__studioR2']) {
+  for (const name of ['__studioTour', '__studioQuotes', '__studioCalendar', '__studioShare', '__studioThread', '__studioR2']) {
     assert.equal(name in win, false, name)
   }
   assert.equal(typeof win.__studioSanitise, 'function')
@@ -61,6 +61,7 @@ test('boot publishes the filled service objects in their fixed order, then the r
   assert.equal(typeof win.__studioReset.quirelleKeys, 'function')
   assert.equal(typeof win.__studioStorage.probe, 'function')
   assert.equal(typeof win.__studioThemes.mountThemePicker, 'function')
+  assert.equal(typeof win.__studioOnboard, 'function')
 })
 
 test('the route table answers unknown paths with 404 and local ones from the database', async () => {
