@@ -53,8 +53,13 @@ const setPreviewButtons = enabled => {
   }
 }
 
+let building = false
+
 /** Build the preview of the open post and show it; one build at a time. */
 export async function doPreview () {
+  // The palette calls this too, past the disabled buttons.
+  if (building) return
+  building = true
   setPreviewButtons(false)
   toast('Building preview…')
   try {
@@ -68,6 +73,7 @@ export async function doPreview () {
   } catch (err) {
     toast(`Preview error: ${err.message}`)
   } finally {
+    building = false
     setPreviewButtons(true)
   }
 }
