@@ -38,16 +38,10 @@ struct Body {
   std::optional<Error> error;
 };
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public quirelle::testing::LoopbackSuite {
  protected:
-  static void SetUpTestSuite() { server_ = LoopbackServer::start().release(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(server_, nullptr) << "the loopback server did not start (is node installed?)";
+    ASSERT_NE(server(), nullptr) << "the loopback server did not start (is node installed?)";
     client_ = make_client();
   }
 
@@ -56,7 +50,7 @@ class HttpClientTest : public ::testing::Test {
     options.post = loop_.poster();
     options.in_scope = testing::http_scope();
     options.buffer_limit = buffer_limit;
-    options.setup_transfer = server_->setup(via_proxy);
+    options.setup_transfer = server()->setup(via_proxy);
     return std::make_unique<HttpClient>(std::move(options));
   }
 
@@ -129,12 +123,10 @@ class HttpClientTest : public ::testing::Test {
     return nlohmann::json::parse(body.bytes, nullptr, false);
   }
 
-  static LoopbackServer* server_;
   TestLoop loop_;
   std::unique_ptr<HttpClient> client_;
 };
 
-LoopbackServer* HttpClientTest::server_ = nullptr;
 
 TEST_F(HttpClientTest, LargeBodyArrivesWholeInSeveralChunksWithOneEndFlag) {
   const std::size_t n = 5 * 1024 * 1024;
@@ -392,7 +384,7 @@ TEST_F(HttpClientTest, StatusesWithoutBodyAndFailuresThatNameTheirCause) {
 }
 
 TEST_F(HttpClientTest, ProxyVariablesAreHonoured) {
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(server_->proxy_port);
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(server()->proxy_port);
   for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
   setenv("https_proxy", proxy.c_str(), 1);
   {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "http/http_client.h"
@@ -146,6 +147,21 @@ class TestLoop {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
+};
+
+/// A test suite sharing one loopback server for all its tests; `server()` is
+/// null when it could not start (each test's SetUp asserts on that).
+class LoopbackSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { holder() = LoopbackServer::start(); }
+  static void TearDownTestSuite() { holder().reset(); }
+  static LoopbackServer* server() { return holder().get(); }
+
+ private:
+  static std::unique_ptr<LoopbackServer>& holder() {
+    static std::unique_ptr<LoopbackServer> server;
+    return server;
+  }
 };
 
 }  // namespace quirelle::testing

@@ -28,20 +28,14 @@ std::string percent_encode(const std::string& s) {
   return out;
 }
 
-class HttpPluginTest : public ::testing::Test {
+class HttpPluginTest : public quirelle::testing::LoopbackSuite {
  protected:
-  static void SetUpTestSuite() { server_ = LoopbackServer::start().release(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(server_, nullptr);
+    ASSERT_NE(server(), nullptr);
     http::ClientOptions options;
     options.post = loop_.poster();
     options.in_scope = testing::http_scope();
-    options.setup_transfer = server_->setup();
+    options.setup_transfer = server()->setup();
     client_ = std::make_unique<http::HttpClient>(std::move(options));
     ASSERT_TRUE(register_http(table_, *client_).ok());
     router_ = std::make_unique<CommandRouter>(testing::test_settings(), table_, Scopes{testing::http_patterns(), {}, nullptr});
@@ -61,14 +55,12 @@ class HttpPluginTest : public ::testing::Test {
     return call(testing::page_request(command, {{"rid", rid}}));
   }
 
-  static LoopbackServer* server_;
   TestLoop loop_;
   std::unique_ptr<http::HttpClient> client_;
   CommandTable table_;
   std::unique_ptr<CommandRouter> router_;
 };
 
-LoopbackServer* HttpPluginTest::server_ = nullptr;
 
 TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
   auto started = fetch({{"method", "POST"},

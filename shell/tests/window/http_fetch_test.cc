@@ -38,20 +38,14 @@ constexpr const char* kReadAll = R"(
   const fetch = window.__QUIRELLE__.http.fetch
 )";
 
-class HttpFetchInWindow : public ::testing::Test {
+class HttpFetchInWindow : public quirelle::testing::LoopbackSuite {
  protected:
-  static void SetUpTestSuite() { server_ = LoopbackServer::start().release(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(server_, nullptr) << "the loopback server did not start";
+    ASSERT_NE(server(), nullptr) << "the loopback server did not start";
     http::ClientOptions options;
     options.post = post_to_main_loop;
     options.in_scope = http_scope();
-    options.setup_transfer = server_->setup();
+    options.setup_transfer = server()->setup();
     client_ = std::make_unique<http::HttpClient>(std::move(options));
     ASSERT_TRUE(register_http(table_, *client_).ok());
     CheckSettings settings;
@@ -95,7 +89,6 @@ class HttpFetchInWindow : public ::testing::Test {
     }
   }
 
-  static LoopbackServer* server_;
   std::unique_ptr<assets::OwnedAssetTable> assets_ =
       fixture_table({{"/app/http.html", "<!doctype html><meta charset=utf-8><title>http</title>"}});
   CommandTable table_;
@@ -104,7 +97,6 @@ class HttpFetchInWindow : public ::testing::Test {
   std::unique_ptr<Window> window_;
 };
 
-LoopbackServer* HttpFetchInWindow::server_ = nullptr;
 
 TEST_F(HttpFetchInWindow, StreamsALargeResponse) {
   auto got = run_json(R"(
