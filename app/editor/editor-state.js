@@ -10,15 +10,14 @@ import { callEditorHook } from './editor-hooks.js'
 
 /**
  * The page state: `doc` {version: 1, blocks}, `meta` (the editor meta
- * record), `currentSlug` (null for a new post), `selectedId` (null when
- * nothing is selected) and `edits`, the count of markDirty calls.
+ * record), `currentSlug` (null for a new post) and `selectedId` (null when
+ * nothing is selected). The edits are counted by the editor session.
  */
 export const editor = {
   doc: emptyDoc(),
   meta: defaultMeta(),
   currentSlug: null,
-  selectedId: null,
-  edits: 0
+  selectedId: null
 }
 
 const history = makeUndoHistory()
@@ -32,7 +31,6 @@ export const indexOfBlock = id => blocks().findIndex(b => b.id === id)
 
 /** Called after every change of the open post's content. */
 export function markDirty () {
-  editor.edits += 1
   callEditorHook('sessionDirty')
 }
 

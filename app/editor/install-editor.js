@@ -8,6 +8,7 @@ import { bulkAddImageBlocks } from './bulk-images.js'
 import { installFormatBar } from './format-bar.js'
 import { installPreviewSheet, doPreview, closePreviewSheet } from './live-preview.js'
 import { editorHookOf } from './editor-hooks.js'
+import { installTextEditors } from './text/install-text-editors.js'
 import { installPicker } from './picker/install-picker.js'
 import { installFocus } from './focus/install-focus.js'
 import { installPalette } from './palette/install-palette.js'
@@ -30,6 +31,8 @@ export function installEditor (win = window) {
   installUndoKeys(doc)
   installFormatBar(doc)
   installPreviewSheet(doc)
+  // Before the first repaint, so prose cards never show read-only.
+  installTextEditors(win)
   const inserts = installPicker(win)
   const { focus } = installFocus(win)
   installPalette(win, { ...inserts, focus })

@@ -340,7 +340,10 @@ test('the gallery shows every shared class in both schemes, kept as screenshots'
     { sel: '.bnav', prop: 'zIndex', light: '50', dark: '50' },
     { sel: '.picker-scrim', prop: 'zIndex', light: '200', dark: '200' },
     { sel: '.picker-sheet', prop: 'zIndex', light: '201', dark: '201' },
-    { sel: '.pp-overlay', prop: 'zIndex', light: '300', dark: '300' }
+    { sel: '.pp-overlay:not(#errOverlay):not(#brixDlg)', prop: 'zIndex', light: '300', dark: '300' },
+    // Asked from other overlays, so above them.
+    { sel: '#brixDlg', prop: 'zIndex', light: '301', dark: '301' },
+    { sel: '#errOverlay', prop: 'zIndex', light: '301', dark: '301' }
   ]
   const layouts = [
     { title: 'desktop', width: 1200, height: 900, nav: { x: 0, width: 88 } },

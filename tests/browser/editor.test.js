@@ -42,7 +42,7 @@ const load = (page, blocks, meta = {}) => page.evaluate(([blocks, meta]) => {
 
 const state = page => page.evaluate(() => {
   const E = window.__editor
-  return { blocks: structuredClone(E.editor.doc.blocks), selectedId: E.editor.selectedId, edits: E.editor.edits }
+  return { blocks: structuredClone(E.editor.doc.blocks), selectedId: E.editor.selectedId, edits: E.sessionEditor.edits() }
 })
 const order = async page => (await state(page)).blocks.map(x => x.id)
 const cardIds = page => page.$$eval('#blockList > .block', cards => cards.map(c => c.dataset.id))
@@ -55,7 +55,7 @@ async function gripCentre (page, id) {
 
 test('the canvas: cards, dividers, read-only cards and the replaceable repaint', async () => {
   const page = await openEditor([
-    { id: 'b1', type: 'heading', level: 3, text: 'Plain <b>heading</b>' },
+    { id: 'b1', type: 'embed', title: 'Plain <b>embed</b>' },
     { id: 'b2', type: 'table', header: ['Name', 'Age'], rows: [] },
     { id: 'b3', type: 'mystery' },
     { id: 'b4', type: 'text', html: 'Editable' }
@@ -72,7 +72,7 @@ test('the canvas: cards, dividers, read-only cards and the replaceable repaint',
   })
   assert.deepEqual(canvas.kids, ['adddiv', 'block', 'adddiv', 'block', 'adddiv', 'block', 'adddiv', 'block', 'adddiv'])
   assert.deepEqual(canvas.dividers, ['Insert block here', 'Insert block here', 'Insert block here', 'Insert block here', 'Add block at end'])
-  assert.deepEqual(canvas.bodies, ['Plain <b>heading</b>', 'Name · Age', '[mystery block]'], 'shown as text, never parsed')
+  assert.deepEqual(canvas.bodies, ['Plain <b>embed</b>', 'Name · Age', '[mystery block]'], 'shown as text, never parsed')
   assert.equal(canvas.grip, 'Drag to reorder')
   assert.equal(canvas.editable, 'Editable')
 
@@ -153,7 +153,7 @@ test('drag reordering: past the threshold it moves the block, below it the press
   })
 
   await t.test('dropping a card on the slot just below itself changes nothing and takes no undo step', async () => {
-    const before = await page.evaluate(() => window.__editor.editor.edits)
+    const before = await page.evaluate(() => window.__editor.sessionEditor.edits())
     const g = await gripCentre(page, 'a')
     const next = await page.locator('#blockList > .block[data-id="b"]').boundingBox()
     await page.mouse.move(g.x, g.y)
@@ -162,7 +162,7 @@ test('drag reordering: past the threshold it moves the block, below it the press
     assert.equal(await page.$eval('#blockList > .dragline', l => l.hidden), true)
     await page.mouse.up()
     assert.deepEqual(await order(page), ['c', 'a', 'b'])
-    assert.equal(await page.evaluate(() => window.__editor.editor.edits), before)
+    assert.equal(await page.evaluate(() => window.__editor.sessionEditor.edits()), before)
     // The one undo step left is the drag before: undo gives the first order back.
     await page.evaluate(() => window.__editor.undoBlocks())
     assert.deepEqual(await order(page), ['a', 'b', 'c'])
@@ -325,7 +325,7 @@ test('the format bar over a selection in a text block', async () => {
   const bar = page.locator('#selFmt')
   await bar.waitFor({ state: 'visible' })
   assert.deepEqual(await bar.locator('button').evaluateAll(bs => bs.map(x => [x.getAttribute('aria-label'), x.disabled])),
-    [['Bold', false], ['Italic', false], ['Inline code', true], ['Link', true]], 'code and links wait for the prose editors')
+    [['Bold', false], ['Italic', false], ['Inline code', false], ['Link', false]], 'code and links come from the prose editors')
   const placed = await page.evaluate(() => {
     const sel = getSelection().getRangeAt(0).getBoundingClientRect()
     const b = document.getElementById('selFmt').getBoundingClientRect()

@@ -1,5 +1,5 @@
-// The publish flow in Chromium over the real core, its route table, Chromium's
-// IndexedDB and the fake GitHub: what a publish commits (parsed with js-yaml,
+// The publish flow in Chromium on the real editor, over the real core, its
+// route table, Chromium's IndexedDB and the fake GitHub: what a publish commits (parsed with js-yaml,
 // rendered with markdown-it), the check gate of Publish and Schedule, the
 // schedule's hidden draft, take-down and republish, delete, and an edit typed
 // while a slow publish runs.
@@ -8,103 +8,89 @@ import assert from 'node:assert/strict'
 import { load as loadYaml } from 'js-yaml'
 import MarkdownIt from 'markdown-it'
 import { startBrowser } from './harness.js'
+import { editorProbeRoute, EDITOR_PAGE } from './editor-probe.js'
+import { READY_SETTINGS } from './studio-probe.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { blogFiles } from '../fixtures/router/blog.js'
 
-const MODULES = Object.freeze({
-  '/__test/publish-page.js': 'app/publish/publish-page.js',
-  '/__test/session.js': 'app/editor/session/session.js',
-  '/__test/dialogs.js': 'app/ui/dialogs.js',
-  '/__test/api.js': 'app/net/api.js'
-})
 const POSTS = 'src/content/blog'
 let b, fake
 
 before(async () => {
   fake = makeFakeGithub()
-  fake.addUser({ login: 'ada', token: 'ghp_ada' })
+  fake.addUser({ login: 'ada', token: READY_SETTINGS.ghToken })
   fake.addRepo({ owner: 'ada', name: 'blog', files: blogFiles() })
-  b = await startBrowser({ modules: MODULES })
+  b = await startBrowser({ route: editorProbeRoute() })
   await fake.routeContext(b.context)
 })
 after(async () => { await b?.close() })
 
-// The page's own core and dialogs, the real session, and the flow installed
-// over a small editor state: a body field whose input is the block's text,
-// the editor bar's buttons and the rail's two actions.
-async function openEditor () {
-  const page = await b.newPage()
-  await page.addInitScript(() => {
-    localStorage.setItem('brix.studio.config.v1', JSON.stringify({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'ghp_ada' }))
-  })
-  await page.goto(b.url + '/app/index.html')
-  await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && typeof window.__studioApi === 'function')
-  await page.evaluate(async () => {
-    const { installPublishFlow } = await import('/__test/publish-page.js')
-    const { makeEditorSession } = await import('/__test/session.js')
-    const { makeSharedDialog, makeErrorDialog, setBusy } = await import('/__test/dialogs.js')
-    const { makeApi } = await import('/__test/api.js')
-    const log = []
-    const toast = text => log.push(`toast: ${text}`)
-    const base = makeApi(window)
-    // Snapshot writes are kept, so a test can wait for the silent one.
-    const snapshots = []
-    const lints = []
-    const api = (path, opts) => {
-      const answer = base(path, opts)
-      if (opts?.method === 'POST' && path.endsWith('/versions')) snapshots.push(answer)
-      if (path.endsWith('/lint')) lints.push(answer.catch(() => {}))
+// Every label the save indicator shows and every notice, in order, as the
+// author saw them; snapshot writes are kept so a test can wait for the
+// silent one.
+function recordScreen () {
+  const log = window.__log = []
+  window.__snapshots = []
+  window.__lints = []
+  let api
+  Object.defineProperty(window, '__studioApi', {
+    configurable: true,
+    get: () => api && ((path, opts) => {
+      const answer = api(path, opts)
+      if (opts?.method === 'POST' && path.endsWith('/versions')) window.__snapshots.push(answer.catch(() => {}))
+      if (path.endsWith('/lint')) window.__lints.push(answer.catch(() => {}))
       return answer
-    }
-    const s = { doc: { version: 1, blocks: [] }, meta: { title: '' }, slug: null, edits: 0 }
-    let n = 0
-    const session = makeEditorSession({
-      api,
-      editor: {
-        doc: () => s.doc,
-        meta: () => s.meta,
-        slug: () => s.slug,
-        setSlug: slug => { s.slug = slug },
-        load: ({ doc, meta, slug }) => { s.doc = doc; s.meta = meta; s.slug = slug },
-        render: () => {},
-        mkId: () => `b${++n}`,
-        defaultMeta: () => ({ title: '', tags: [], accent: '#2dd4bf', draft: true, description: '', theme: 'dark', template: 'observatory', glyph: '', image: '', citations: [], series: '', seriesPart: null, publishAt: '' })
-      },
-      ui: { showSaveState: x => log.push(`${x.state}: ${x.label}`), toast, confirm: makeSharedDialog({ win: window }).brixConfirm },
-      timers: { setTimeout: (fn, ms) => window.setTimeout(fn, ms), clearTimeout: t => window.clearTimeout(t) }
-    })
-    const bar = document.createElement('div')
-    bar.innerHTML = `<input id="rigTitle"><textarea id="rigBody"></textarea>
-      <button id="checkBtn" type="button">Check</button><button id="editorPublishBtn" type="button">Publish</button>
-      <button id="editorScheduleBtn" type="button">Schedule</button>
-      <button data-rail="takedown" type="button">Take down</button><button data-rail="delete" type="button">Delete</button>`
-    document.body.prepend(bar)
-    const dirty = () => { s.edits += 1; session.markDirty() }
-    bar.querySelector('#rigTitle').addEventListener('input', e => { s.meta.title = e.target.value; s.edits += 1; session.onTitleInput(e.target.value) })
-    bar.querySelector('#rigBody').addEventListener('input', e => { s.doc.blocks[0].html = e.target.value; dirty() })
-    // As the settings rail does: its buttons call the window functions.
-    bar.querySelector('[data-rail="takedown"]').addEventListener('click', () => window.railTakedown())
-    bar.querySelector('[data-rail="delete"]').addEventListener('click', () => window.railDelete())
-    const gone = []
-    const flow = installPublishFlow({
-      win: window,
-      editor: { doc: () => s.doc, meta: () => s.meta, slug: () => s.slug, setSlug: slug => { s.slug = slug }, edits: () => s.edits },
-      session,
-      page: { api, toast, showError: makeErrorDialog({ win: window, toast }).showError, brixConfirm: makeSharedDialog({ win: window }).brixConfirm, setBusy, go: v => gone.push(v) }
-    })
-    window.__rig = { s, session, flow, log, gone, snapshots, lints }
-    await session.startNewPost()
+    }),
+    set: fn => { api = fn }
   })
+  document.addEventListener('DOMContentLoaded', () => {
+    for (const [id, prefix] of [['editorStatusText', 'status'], ['toast', 'toast']]) {
+      new MutationObserver(records => {
+        for (const r of records) for (const n of r.addedNodes) log.push(`${prefix}: ${n.textContent}`)
+      }).observe(document.getElementById(id), { childList: true })
+    }
+  })
+}
+
+// The studio page with its real editor, started on a new post; `slug` opens that post instead.
+async function openEditor (slug) {
+  const page = await b.newPage()
+  await page.setViewportSize({ width: 1280, height: 900 })
+  await page.addInitScript(s => localStorage.setItem('brix.studio.config.v1', JSON.stringify(s)), READY_SETTINGS)
+  await page.addInitScript(recordScreen)
+  await page.clock.install()
+  await page.goto(b.url + EDITOR_PAGE)
+  await page.waitForFunction(() => window.__editor && document.documentElement.dataset.pageReady === '1')
+  // Paused: the autosave runs only when a test moves the clock.
+  await page.clock.pauseAt(Date.now() + 60000)
+  const opened = await page.evaluate(slug => (slug ? window.openBlockEditor(slug) : window.startNewPost()), slug)
+  assert.equal(opened, true)
   return page
 }
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg)
-const rigLog = page => inPage(page, () => window.__rig.log)
+const screenLog = page => inPage(page, () => window.__log)
+const editorState = page => inPage(page, () => {
+  const { editor } = window.__editor
+  return { slug: editor.currentSlug, meta: { ...editor.meta }, save: document.getElementById('editorStatus').dataset.save }
+})
 
+// The author types the title, then the body into the post's first text block.
 async function typePost (page, title, body) {
-  await page.locator('#rigTitle').fill(title)
-  await page.locator('#rigBody').fill(body)
+  await page.click('#editorTitle')
+  await page.keyboard.type(title)
+  await page.click('#blockList .be-ce')
+  for (const part of [body].flat()) {
+    if (part === 'BOLD') await page.keyboard.press('Control+b')
+    else await page.keyboard.type(part)
+  }
 }
+
+// The stored local draft of `slug`, read from the device's database.
+const storedDraft = (page, slug) => inPage(page, async slug => {
+  const answer = await window.__studioApi(`/posts/${slug}/blocks`)
+  return { source: answer.source, html: answer.doc.blocks[0].html }
+}, slug)
 
 function postFile (slug) {
   const text = fake.readFile('ada', 'blog', `${POSTS}/${slug}.md`)
@@ -119,13 +105,16 @@ const until = (page, fn, arg) => page.waitForFunction(fn, arg)
 
 test('a typed post is published as one commit whose files parse and render, with a silent snapshot', async () => {
   const cases = [
-    { title: 'Night walks', body: 'The city at <b>night</b> & the river.', description: 'The city at night & the river.', live: false, label: 'Saved as draft', notice: 'Saved as draft (not yet live on your site).' },
+    { title: 'Night walks', body: ['The city at ', 'BOLD', 'night', 'BOLD', ' & the river.'], description: 'The city at night & the river.', live: false, label: 'Saved as draft', notice: 'Saved as draft (not yet live on your site).' },
     { title: 'Harbour lights', body: 'Boats and gulls.', description: 'Boats and gulls.', live: true, label: 'Published live', notice: 'Published live → harbour-lights' }
   ]
   for (const c of cases) {
     const page = await openEditor()
     await typePost(page, c.title, c.body)
-    if (c.live) await inPage(page, () => { window.__rig.s.meta.draft = false; window.__rig.s.meta.tags = ['travel'] })
+    if (c.live) {
+      await page.click('#editorRail [data-draft="false"]')
+      await inPage(page, () => window.toggleMetaTag('travel'))
+    }
     const before = commitCount()
     await page.click('#editorPublishBtn')
     await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
@@ -144,10 +133,10 @@ test('a typed post is published as one commit whose files parse and render, with
     assert.match(panel.score, /^Score \d+$/)
     assert.equal(panel.publishBusy, false, 'the panel, not the button, holds the decision')
     await page.click('#ppPublish')
-    await until(page, label => window.__rig.log.includes(`saved: ${label}`), c.label)
+    await until(page, label => window.__log.includes(`status: ${label}`), c.label)
     await until(page, () => !document.getElementById('editorPublishBtn').disabled)
 
-    const slug = await inPage(page, () => window.__rig.s.slug)
+    const slug = (await editorState(page)).slug
     assert.equal(commitCount(), before + 1, 'exactly one commit')
     assert.equal(fake.commitsOf('ada', 'blog')[0].message, `studio: publish ${slug}`)
     const post = postFile(slug)
@@ -158,12 +147,12 @@ test('a typed post is published as one commit whose files parse and render, with
     assert.match(post.html, c.live ? /<p>Boats and gulls\.<\/p>/ : /<p>The city at <strong>night<\/strong> &amp; the river\.<\/p>/)
     const sidecar = JSON.parse(fake.readFile('ada', 'blog', `${POSTS}/_blocks/${slug}.json`))
     assert.equal(sidecar.blocks.length, 1)
-    assert.ok((await rigLog(page)).includes(`toast: ${c.notice}`))
-    assert.equal(await inPage(page, () => window.__rig.session.isDirty()), false)
+    assert.ok((await screenLog(page)).includes(`toast: ${c.notice}`))
+    assert.equal((await editorState(page)).save, 'saved')
     // The local draft is gone and the committed state is the newest snapshot.
     // The snapshot is not awaited by the flow; wait for it to land.
     const after = await inPage(page, async slug => {
-      await Promise.all(window.__rig.snapshots)
+      await Promise.all(window.__snapshots)
       const { versions } = await window.__studioApi(`/posts/${slug}/versions`)
       const blocks = await window.__studioApi(`/posts/${slug}/blocks`)
       return { label: versions[0]?.label, metaTitle: versions[0]?.meta?.title, source: blocks.source }
@@ -176,7 +165,7 @@ test('a typed post is published as one commit whose files parse and render, with
 test('an error in the check blocks publishing and scheduling', async () => {
   const page = await openEditor()
   await typePost(page, 'Broken widget', 'Intro.')
-  await inPage(page, () => window.__rig.s.doc.blocks.push({ id: 'b9', type: 'image', placement: 'standard', alt: '', caption: '' }))
+  await inPage(page, () => window.addBlock('image'))
   const before = commitCount()
 
   await page.click('#editorPublishBtn')
@@ -198,7 +187,8 @@ test('an error in the check blocks publishing and scheduling', async () => {
   assert.equal(await page.locator('#schedulePanel').isVisible(), false)
   assert.equal(await page.locator('#ppPublish').isVisible(), false)
   assert.equal(commitCount(), before, 'nothing committed')
-  assert.equal(await inPage(page, () => window.__rig.session.autosavePending()), true, 'the edits keep a pending save')
+  await page.clock.runFor(1200)
+  assert.equal((await storedDraft(page, (await editorState(page)).slug)).source, 'draft', 'the edits keep a pending save')
   await page.close()
 })
 
@@ -221,18 +211,18 @@ test('scheduling commits a hidden draft with the UTC go-live time; a past time i
 
   await page.locator('#schWhen').fill('2031-06-01T09:30')
   await page.click('#schConfirm')
-  await until(page, () => window.__rig.log.some(l => l.startsWith('toast: Scheduled for ')))
+  await until(page, () => window.__log.some(l => l.startsWith('toast: Scheduled for ')))
   const expected = await inPage(page, () => new Date(2031, 5, 1, 9, 30).toISOString())
-  const slug = await inPage(page, () => window.__rig.s.slug)
+  const slug = (await editorState(page)).slug
   assert.equal(commitCount(), before + 1)
   assert.equal(fake.commitsOf('ada', 'blog')[0].message, `studio: schedule ${slug} for ${expected}`)
   const post = postFile(slug)
   assert.equal(post.data.draft, true)
   assert.equal(post.data.publishAt, expected)
   assert.match(expected, /Z$/)
-  const state = await inPage(page, () => ({ draft: window.__rig.s.meta.draft, at: window.__rig.s.meta.publishAt, hidden: document.getElementById('schedulePanel').hidden, busy: document.getElementById('schConfirm').disabled }))
+  const state = await inPage(page, () => ({ draft: window.__editor.editor.meta.draft, at: window.__editor.editor.meta.publishAt, hidden: document.getElementById('schedulePanel').hidden, busy: document.getElementById('schConfirm').disabled }))
   assert.deepEqual(state, { draft: true, at: expected, hidden: true, busy: false })
-  assert.ok((await rigLog(page)).includes('saved: Scheduled'))
+  assert.ok((await screenLog(page)).includes('status: Scheduled'))
 
   // Opening again offers Reschedule, seeded with the go-live time.
   await page.click('#editorScheduleBtn')
@@ -244,22 +234,21 @@ test('scheduling commits a hidden draft with the UTC go-live time; a past time i
 })
 
 test('take-down and republish flip the post’s draft flag in one commit each', async () => {
-  const page = await openEditor()
-  assert.equal(await inPage(page, () => window.__rig.session.openBlockEditor('trip')), true)
-  await inPage(page, () => { window.__rig.s.meta.draft = false })
+  const page = await openEditor('trip')
+  await page.click('#editorRail [data-draft="false"]')
   for (const step of [
     { ok: 'Take down', danger: true, draft: true, notice: 'Taken down', message: 'studio: take down trip' },
     { ok: 'Republish', danger: false, draft: false, notice: 'Republished', message: 'studio: republish trip' }
   ]) {
-    await page.click('[data-rail="takedown"]')
+    await page.click('#editorRail [data-rail="takedown"]')
     await page.locator('#brixDlg').waitFor({ state: 'visible' })
     assert.equal(await page.locator('#hdOk').textContent(), step.ok)
     assert.equal(await page.locator('#hdOk').evaluate(b => b.classList.contains('danger')), step.danger)
     await page.click('#hdOk')
-    await until(page, notice => window.__rig.log.includes(`toast: ${notice}`), step.notice)
+    await until(page, notice => window.__log.includes(`toast: ${notice}`), step.notice)
     assert.equal(fake.commitsOf('ada', 'blog')[0].message, step.message)
     assert.equal(postFile('trip').data.draft, step.draft || undefined, 'a live post carries no draft key')
-    assert.equal(await inPage(page, () => window.__rig.s.meta.draft), step.draft)
+    assert.equal((await editorState(page)).meta.draft, step.draft)
   }
   await page.close()
 })
@@ -271,16 +260,22 @@ test('delete leaves for the posts list; a post already missing counts as done', 
     { slug: 'gone', removeFirst: true, notice: 'Already deleted' }
   ]
   for (const c of cases) {
-    const page = await openEditor()
-    assert.equal(await inPage(page, slug => window.__rig.session.openBlockEditor(slug), c.slug), true)
+    const page = await openEditor(c.slug)
     if (c.removeFirst) fake.writeFiles('ada', 'blog', { [`${POSTS}/${c.slug}.md`]: null })
-    await page.click('[data-rail="delete"]')
+    await page.click('#editorRail [data-rail="delete"]')
     await page.locator('#brixDlg').waitFor({ state: 'visible' })
     assert.equal(await page.locator('#hdTitle').textContent(), 'Permanently delete this post from the live site?')
     await page.click('#hdOk')
-    await until(page, notice => window.__rig.log.includes(`toast: ${notice}`), c.notice)
-    const after = await inPage(page, () => ({ slug: window.__rig.s.slug, gone: window.__rig.gone, dirty: window.__rig.session.isDirty(), pending: window.__rig.session.autosavePending(), busy: document.querySelector('[data-rail="delete"]').disabled }))
-    assert.deepEqual(after, { slug: null, gone: ['posts'], dirty: false, pending: false, busy: false }, c.slug)
+    await until(page, notice => window.__log.includes(`toast: ${notice}`), c.notice)
+    // Nothing is left to autosave under the deleted slug.
+    await page.clock.runFor(1200)
+    const after = await inPage(page, async slug => ({
+      slug: window.__editor.editor.currentSlug,
+      posts: document.getElementById('v-posts').classList.contains('on'),
+      busy: document.querySelector('#editorRail [data-rail="delete"]').disabled,
+      draft: await window.__studioApi(`/posts/${slug}/blocks`).then(a => a.source, e => e.status)
+    }), c.slug)
+    assert.deepEqual(after, { slug: null, posts: true, busy: false, draft: 404 }, c.slug)
     assert.equal(postFile(c.slug), null)
     await page.close()
   }
@@ -302,31 +297,36 @@ test('text typed while a slow publish runs stays unsaved and is autosaved after 
     await page.click('#editorPublishBtn')
     await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
     await page.click('#ppPublish')
-    await until(page, () => window.__rig.log.includes('saving: Publishing…'))
+    await until(page, () => window.__log.includes('status: Publishing…'))
     while (!held) await new Promise(resolve => setImmediate(resolve))
     assert.equal(await page.locator('#editorPublishBtn').isDisabled(), true, 'busy while the commit runs')
-    await page.locator('#rigBody').fill('Second version, typed mid-publish.')
+    await page.click('#blockList .be-ce')
+    await page.keyboard.press('Control+a')
+    await page.keyboard.type('Second version, typed mid-publish.')
     release()
     await until(page, () => !document.getElementById('editorPublishBtn').disabled)
   } finally {
     off()
     release()
   }
-  const slug = await inPage(page, () => window.__rig.s.slug)
+  const slug = (await editorState(page)).slug
   assert.match(postFile(slug).body, /First version\./, 'the commit holds what was sent')
-  const state = await inPage(page, () => ({ dirty: window.__rig.session.isDirty(), pending: window.__rig.session.autosavePending(), last: window.__rig.log.filter(l => !l.startsWith('toast')).at(-1) }))
-  assert.deepEqual(state, { dirty: true, pending: true, last: 'dirty: Unsaved changes' })
-  const saved = await inPage(page, async slug => {
-    await window.__rig.session.flushAutosaveNow()
-    const answer = await window.__studioApi(`/posts/${slug}/blocks`)
-    return { source: answer.source, html: answer.doc.blocks[0].html }
-  }, slug)
-  assert.deepEqual(saved, { source: 'draft', html: 'Second version, typed mid-publish.' })
+  const state = await inPage(page, () => ({ save: document.getElementById('editorStatus').dataset.save, last: window.__log.filter(l => !l.startsWith('toast')).at(-1) }))
+  assert.deepEqual(state, { save: 'dirty', last: 'status: Unsaved changes' })
+  await page.clock.runFor(1200)
+  assert.deepEqual(await storedDraft(page, slug), { source: 'draft', html: 'Second version, typed mid-publish.' })
+  await page.close()
 })
 
 test('the link check replaces the checking line, and a late answer after the panel closed changes nothing', async () => {
   const page = await openEditor()
-  await typePost(page, 'Links', 'See <a href="https://example.org/a">this</a>.')
+  await typePost(page, 'Links', 'See this.')
+  await inPage(page, () => {
+    const E = window.__editor
+    E.editor.doc.blocks[0].html = 'See <a href="https://example.org/a">this</a>.'
+    E.markDirty()
+    E.renderBlocks()
+  })
   await page.click('#checkBtn')
   await page.locator('#prepublishPanel').waitFor({ state: 'visible' })
   await until(page, () => document.querySelector('#ppBody .pp-note') !== null)
@@ -359,7 +359,7 @@ test('the link check replaces the checking line, and a late answer after the pan
     while (!held) await new Promise(resolve => setImmediate(resolve))
     await page.click('#ppCancel')
     release()
-    await inPage(page, () => Promise.all(window.__rig.lints))
+    await inPage(page, () => Promise.all(window.__lints))
   } finally {
     off()
     release()

@@ -28,11 +28,13 @@ before(async () => {
   await gh.routeContext(b.context)
   page = await openProbe(b, { init: recordCalls, arg: LOADERS })
   await page.waitForFunction(() => !document.getElementById('nav').hidden && document.getElementById('v-getting-started').classList.contains('on'))
-  // The page publishes Home's own loader after the init script ran; record it
+  // The page publishes Home's and the New-post view's loaders after the init script ran; record them
   // too, and start from a clean record once boot has landed on Home.
   await page.evaluate(() => {
-    const own = window.loadHomeApps
-    window.loadHomeApps = () => { window.__calls.push('loadHomeApps'); own() }
+    for (const name of ['loadHomeApps', 'enterNewPost']) {
+      const own = window[name]
+      window[name] = () => { window.__calls.push(name); own() }
+    }
     window.__calls.length = 0
   })
 })
@@ -128,5 +130,6 @@ test('sections open their first view and run its loader, from the tab bar and fr
       assert.deepEqual(await calls(page), c.calls)
     })
   }
-  assert.deepEqual(page.errors, [])
+  // The New-post view asks for a titleless draft, and GitHub answers 404 for a post file that is not there.
+  assert.deepEqual(page.errors.filter(e => !/status of 404/.test(e)), [])
 })

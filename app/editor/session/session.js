@@ -585,6 +585,8 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     queue,
     /** Read-only views of the session for the page and its tests. */
     isDirty: () => dirty,
+    /** The post's one count of edits, for callers that apply the edit counter rule themselves. */
+    edits: () => counter.stamp(),
     saveState: () => saveState,
     ownsProvisional: () => ownsProvisional,
     editorSection: () => editorSection,
