@@ -3,15 +3,13 @@
 // buttons, the two window events and the request function.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { startBrowser } from './harness.js'
-import { probeRoute, openProbe, seedFakeGithub, PROBE_MODULES } from './studio-probe.js'
+import { startProbeBrowser, openProbe, seedFakeGithub } from './studio-probe.js'
 import { makeFakeGithub } from '../fakes/github.js'
 
 let b
 let page
 before(async () => {
-  b = await startBrowser({ route: probeRoute(), modules: PROBE_MODULES })
-  await seedFakeGithub(makeFakeGithub()).routeContext(b.context)
+  b = await startProbeBrowser({ gh: seedFakeGithub(makeFakeGithub()) })
   page = await openProbe(b)
   await page.waitForFunction(() => !document.getElementById('app').hidden)
 })
@@ -241,7 +239,10 @@ test('without the error dialog in the page the message becomes a notice', async 
 })
 
 test('a notice lasts three seconds from its latest text, and status lines six', async () => {
-  const p = await openProbe(b, { clock: true })
+  // Paused time belongs to a whole browser: this test takes its own.
+  const timed = await startProbeBrowser({ gh: seedFakeGithub(makeFakeGithub()) })
+  const p = await openProbe(timed, { clock: true })
+  await p.waitForFunction(() => !document.getElementById('app').hidden)
   const toastState = () => p.evaluate(() => ({ text: toast.textContent, show: toast.classList.contains('show') }))
   await p.evaluate(() => window.__probe.toast('First'))
   await p.clock.runFor(1000)
@@ -273,7 +274,7 @@ test('a notice lasts three seconds from its latest text, and status lines six', 
   await p.clock.runFor(60000)
   assert.deepEqual(await line(), { text: 'Publishing…', cls: 'msg busy', shown: true })
   assert.deepEqual(p.errors, [])
-  await p.close()
+  await timed.close()
 })
 
 test('storage-full and model-switched events become notices', async t => {

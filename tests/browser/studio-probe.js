@@ -3,7 +3,7 @@
 // modules), plus a test sheet, served under the page's own policy.
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { DIST } from './harness.js'
+import { DIST, startBrowser } from './harness.js'
 import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 
 const FIXTURES = path.resolve(new URL('../fixtures/app', import.meta.url).pathname)
@@ -23,6 +23,8 @@ export function probeRoute (next) {
   }
 }
 
+const CLOCK_START = Date.UTC(2024, 5, 1, 9)
+
 /** Settings of a studio connected to the fake GitHub's "ada/blog". */
 export const READY_SETTINGS = Object.freeze({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'ghp_ada' })
 
@@ -34,10 +36,22 @@ export function seedFakeGithub (gh) {
 }
 
 /**
+ * A browser serving the probe page, with `gh` (a fake GitHub) answering the
+ * page's GitHub requests when given. Playwright's clock belongs to the whole
+ * browser context, so tests that pause it take a browser of their own.
+ */
+export async function startProbeBrowser ({ gh } = {}) {
+  const b = await startBrowser({ route: probeRoute(), modules: PROBE_MODULES })
+  if (gh) await gh.routeContext(b.context)
+  return b
+}
+
+/**
  * Open the probe page. `settings` are stored before any script runs (null:
  * none, so the start dispatch opens onboarding); `clock` installs Playwright's
- * fake clock first (timers then move only when the test runs them); `init`
- * runs before any page script, after the settings are stored.
+ * fake clock, paused (timers move only when the test runs them); `init` (one
+ * function or several, each given `arg`) runs before any page script, after
+ * the settings are stored.
  */
 export async function openProbe (b, { settings = READY_SETTINGS, clock = false, init, arg } = {}) {
   const page = await b.newPage()
@@ -48,8 +62,12 @@ export async function openProbe (b, { settings = READY_SETTINGS, clock = false, 
     localStorage.clear()
     if (s) localStorage.setItem('brix.studio.config.v1', JSON.stringify(s))
   }, settings)
-  if (clock) await page.clock.install()
-  if (init) await page.addInitScript(init, arg)
+  if (clock) {
+    // Paused: page time moves only when the test runs it.
+    await page.clock.install({ time: CLOCK_START })
+    await page.clock.pauseAt(CLOCK_START + 1000)
+  }
+  for (const fn of [init].flat().filter(Boolean)) await page.addInitScript(fn, arg)
   await page.goto(b.url + PROBE_PAGE)
   await page.waitForFunction(() => window.__probe && document.documentElement.dataset.pageReady === '1')
   return page

@@ -3,8 +3,7 @@
 // post-session ends.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { startBrowser } from './harness.js'
-import { probeRoute, openProbe, seedFakeGithub, PROBE_MODULES } from './studio-probe.js'
+import { startProbeBrowser, openProbe, seedFakeGithub } from './studio-probe.js'
 import { makeFakeGithub } from '../fakes/github.js'
 
 const LOADERS = ['loadHomeApps', 'enterNewPost', 'initPartner', 'loadInbox', 'loadPosts', 'initLibrary', 'initVideoLibrary',
@@ -23,9 +22,7 @@ function recordCalls (loaders) {
 let b
 let page
 before(async () => {
-  const gh = seedFakeGithub(makeFakeGithub())
-  b = await startBrowser({ route: probeRoute(), modules: PROBE_MODULES })
-  await gh.routeContext(b.context)
+  b = await startProbeBrowser({ gh: seedFakeGithub(makeFakeGithub()) })
   page = await openProbe(b, { init: recordCalls, arg: LOADERS })
   await page.waitForFunction(() => !document.getElementById('nav').hidden && document.getElementById('v-getting-started').classList.contains('on'))
   // The page publishes Home's and the New-post view's loaders after the init script ran; record them
