@@ -3,6 +3,8 @@
 // empty until its feature provides it; callers ask for it and skip it when
 // empty. The set is fixed so a misspelt slot is refused, not silently made.
 
+import { makeHookSlots } from './hook-slots.js'
+
 export const PAGE_HOOKS = Object.freeze([
   // boot's timed steps
   'maybeWarnStorage', // storage health and backup reminder
@@ -22,22 +24,10 @@ export const PAGE_HOOKS = Object.freeze([
   'goSetup'
 ])
 
-const slots = new Map()
-
-function check (name) {
-  if (!PAGE_HOOKS.includes(name)) throw new RangeError(`Unknown page hook: ${name}`)
-}
+const slots = makeHookSlots(PAGE_HOOKS, 'page hook')
 
 /** Fill slot `name` with `fn` (null empties it again). */
-export function provideHook (name, fn) {
-  check(name)
-  if (fn === null) slots.delete(name)
-  else if (typeof fn === 'function') slots.set(name, fn)
-  else throw new TypeError(`Page hook ${name} must be a function`)
-}
+export const provideHook = slots.provide
 
 /** The function in slot `name`, or null while the feature is absent. */
-export function hookOf (name) {
-  check(name)
-  return slots.get(name) || null
-}
+export const hookOf = slots.get

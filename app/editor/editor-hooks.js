@@ -3,6 +3,8 @@
 // (or say honestly that the feature is missing). The set is fixed so a
 // misspelt slot is refused, not silently created.
 
+import { makeHookSlots } from '../hook-slots.js'
+
 export const EDITOR_HOOKS = Object.freeze([
   // the save state and autosave; called by markDirty after every change
   'sessionDirty',
@@ -25,28 +27,13 @@ export const EDITOR_HOOKS = Object.freeze([
   'resizeImage'
 ])
 
-const slots = new Map()
-
-function check (name) {
-  if (!EDITOR_HOOKS.includes(name)) throw new RangeError(`Unknown editor hook: ${name}`)
-}
+const slots = makeHookSlots(EDITOR_HOOKS, 'editor hook')
 
 /** Fill slot `name` with `fn` (null empties it again). */
-export function provideEditorHook (name, fn) {
-  check(name)
-  if (fn === null) slots.delete(name)
-  else if (typeof fn === 'function') slots.set(name, fn)
-  else throw new TypeError(`Editor hook ${name} must be a function`)
-}
+export const provideEditorHook = slots.provide
 
 /** The function in slot `name`, or null while its feature is absent. */
-export function editorHookOf (name) {
-  check(name)
-  return slots.get(name) || null
-}
+export const editorHookOf = slots.get
 
 /** Call slot `name` when it is filled; its result, or `fallback` when empty. */
-export function callEditorHook (name, args = [], fallback = undefined) {
-  const fn = editorHookOf(name)
-  return fn ? fn(...args) : fallback
-}
+export const callEditorHook = slots.call
