@@ -1,98 +1,191 @@
-// The session in Chromium over the real core, Chromium's IndexedDB and the
-// fake GitHub: typed text survives a reload and a page closed mid-edit, and
-// the recovery question's answers act on the stored draft. Playwright's clock
-// moves the debounce, so nothing here waits for time to pass.
+// The editor session in Chromium on the real editor, over the real core,
+// Chromium's IndexedDB and the fake GitHub: what the author types in the
+// title field and the text blocks is kept, recovered, moved between posts and
+// shared safely between two tabs. Playwright's clock moves the debounce, so
+// nothing here waits for time to pass.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { startBrowser } from './harness.js'
+import { editorProbeRoute, openEditorPage, waitReady, indicator, storedDraft, READY_SETTINGS } from './real-editor.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { blogFiles } from '../fixtures/router/blog.js'
 
-const RIG = '/__test/session-rig.js'
-let b, fake
+let b
 
 before(async () => {
-  fake = makeFakeGithub()
-  fake.addUser({ login: 'ada', token: 'ghp_ada' })
-  fake.addRepo({ owner: 'ada', name: 'blog', files: blogFiles() })
-  b = await startBrowser({ modules: { [RIG]: 'tests/fixtures/session/page-rig.js' } })
+  const fake = makeFakeGithub()
+  fake.addUser({ login: 'ada', token: READY_SETTINGS.ghToken })
+  fake.addRepo({ owner: 'ada', name: 'blog', files: { ...blogFiles(), 'src/content/blog/_blocks/notes.json': JSON.stringify({ version: 1, blocks: [{ id: 'n1', type: 'text', html: 'Notes.' }] }) } })
+  b = await startBrowser({ route: editorProbeRoute() })
   await fake.routeContext(b.context)
 })
 after(async () => { await b?.close() })
 
-async function openRig (clock = true) {
-  const page = await b.newPage()
-  if (clock) await page.clock.install()
-  await page.addInitScript(() => {
-    localStorage.setItem('brix.studio.config.v1', JSON.stringify({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'ghp_ada' }))
-  })
-  await page.goto(b.url + '/app/index.html')
-  await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && typeof window.__studioApi === 'function')
-  await page.evaluate(async rig => {
-    const { startRig } = await import(rig)
-    window.__rig = startRig()
-  }, RIG)
-  // Installed, the clock still runs; paused, it moves only when a test moves it.
-  if (clock) await page.clock.pauseAt(Date.now() + 60000)
-  return page
+const open = (page, slug) => page.evaluate(slug => window.openBlockEditor(slug), slug)
+const log = page => page.evaluate(() => window.__log.splice(0))
+// GitHub answers 404 for files a post does not have; nothing else may fail.
+const realErrors = page => page.errors.filter(e => !/status of 404/.test(e))
+
+// Type at the end of the text block of the open post (the first one, or `at`).
+async function typeInText (page, text, at = 0) {
+  await page.locator('#blockList .be-ce').nth(at).click()
+  await page.keyboard.press('End')
+  await page.keyboard.type(text)
 }
 
-const inPage = (page, fn, arg) => page.evaluate(fn, arg)
+test('the save states as the author writes a new post: untitled work is kept, a title moves it to its slug', async () => {
+  const page = await openEditorPage(b)
+  assert.equal(await page.evaluate(() => window.startNewPost()), true)
+  assert.deepEqual(await indicator(page), { save: 'idle', text: 'New post' })
+  await log(page)
+  await typeInText(page, 'Body first.')
+  await page.clock.runFor(1200)
+  await page.waitForFunction(() => document.getElementById('editorStatusText').textContent === 'Unsaved title · draft kept')
+  // One label per keystroke, then the save.
+  const states = (await log(page)).filter((l, i, all) => l.startsWith('status') && l !== all[i - 1])
+  assert.deepEqual(states, ['status: Unsaved changes', 'status: Saving…', 'status: Unsaved title · draft kept'])
+  assert.deepEqual(await storedDraft(page, '__untitled__'), { source: 'draft', html: 'Body first.' })
+
+  // One character reserves nothing; leaving the field with two reserves at once.
+  await page.click('#editorTitle')
+  await page.keyboard.type('T')
+  await page.click('#blockList .be-ce')
+  assert.equal(await page.evaluate(() => window.__editor.editor.currentSlug), null)
+  await page.click('#editorTitle')
+  await page.keyboard.type('ide pools')
+  await page.click('#blockList .be-ce')
+  await page.waitForFunction(() => window.__editor.editor.currentSlug === 'tide-pools')
+  // The fold follows the reservation: read until the untitled slot is empty.
+  while ((await storedDraft(page, '__untitled__')).source === 'draft');
+  assert.deepEqual(await storedDraft(page, 'tide-pools'), { source: 'draft', html: 'Body first.' }, 'the untitled work moved to the slug')
+  assert.deepEqual(await storedDraft(page, '__untitled__'), { status: 404 })
+  await page.clock.runFor(1200)
+  await page.waitForFunction(() => document.getElementById('editorStatusText').textContent === 'Draft · saved')
+  assert.deepEqual(await realErrors(page), [])
+  await page.close()
+})
 
 test('typed text is kept after the debounce and recovered after a reload', async () => {
-  const page = await openRig()
-  const opened = await inPage(page, async () => [await window.__rig.session.openBlockEditor('trip'), window.__rig.states.join(' | ')])
-  assert.equal(opened[0], true, opened[1])
-  await inPage(page, () => window.__rig.type('Typed in Chromium'))
+  const page = await openEditorPage(b)
+  assert.equal(await open(page, 'trip'), true)
+  assert.deepEqual(await indicator(page), { save: 'saved', text: 'Draft · saved' })
+  await typeInText(page, ' Typed in Chromium.')
   await page.clock.runFor(1199)
-  assert.equal(await inPage(page, () => window.__rig.session.autosavePending()), true)
+  assert.deepEqual(await indicator(page), { save: 'dirty', text: 'Unsaved changes' })
   await page.clock.runFor(1)
-  await inPage(page, () => window.__rig.session.saveSettled())
-  assert.deepEqual(await inPage(page, () => window.__rig.states.slice(-2)), ['saving: Saving…', 'saved: Draft · saved'])
+  await page.waitForFunction(() => document.getElementById('editorStatusText').textContent === 'Draft · saved')
 
   await page.reload()
-  await page.waitForFunction(() => typeof window.__studioApi === 'function')
-  await inPage(page, async rig => { window.__rig = (await import(rig)).startRig(); window.__answers.recovery.push('keep') }, RIG)
-  assert.equal(await inPage(page, () => window.__rig.session.openBlockEditor('trip')), true)
-  const out = await inPage(page, () => ({ html: window.__rig.state.doc.blocks[0].html, states: window.__rig.states }))
-  assert.equal(out.html, 'Typed in Chromium')
-  assert.ok(out.states.includes('asked: You have unsaved changes from just now.'), out.states.join('\n'))
-  assert.equal(out.states.at(-1), 'dirty: Unsaved changes', 'Keep marks the kept work dirty')
+  await waitReady(page)
+  const opening = open(page, 'trip')
+  await page.locator('#recoverDlg').waitFor({ state: 'visible' })
+  assert.equal(await page.textContent('#recoverTitle'), 'You have unsaved changes from just now.')
+  await page.click('#recoverKeep')
+  assert.equal(await opening, true)
+  assert.equal(await page.textContent('#blockList .be-ce'), 'By the sea. Typed in Chromium.')
+  assert.deepEqual(await indicator(page), { save: 'dirty', text: 'Unsaved changes' }, 'Keep marks the kept work dirty')
+  await page.close()
+})
+
+test('the recovery question: Escape and ✕ keep the draft, Discard snapshots it and loads the published post', async () => {
+  const page = await openEditorPage(b)
+  await page.evaluate(() => window.__studioApi('/posts/trip/blocks', { method: 'PUT', body: { doc: { version: 1, blocks: [{ id: 'b1', type: 'text', html: 'local' }] }, meta: { title: 'Trip' } } }))
+  for (const dismiss of [() => page.keyboard.press('Escape'), () => page.click('#recoverX')]) {
+    const opening = open(page, 'trip')
+    await page.locator('#recoverDlg').waitFor({ state: 'visible' })
+    await dismiss()
+    assert.equal(await opening, true)
+    assert.equal(await page.locator('#recoverDlg').isVisible(), false)
+    assert.deepEqual(await storedDraft(page, 'trip'), { source: 'draft', html: 'local' })
+    assert.equal(await page.textContent('#blockList .be-ce'), 'local')
+  }
+  const opening = open(page, 'trip')
+  await page.locator('#recoverDlg').waitFor({ state: 'visible' })
+  await page.click('#recoverDiscard')
+  await opening
+  await page.waitForFunction(() => window.__editor.editor.doc.blocks.length === 2)
+  const after = await page.evaluate(async () => ({
+    read: (await window.__studioApi('/posts/trip/blocks')).source,
+    kept: (await window.__studioApi('/posts/trip/versions')).versions[0].doc.blocks[0].html,
+    title: document.getElementById('editorTitle').value
+  }))
+  assert.deepEqual(after, { read: 'sidecar', kept: 'local', title: 'Trip' })
+  assert.equal(await page.textContent('#blockList .be-ce'), 'By the sea.')
+  assert.deepEqual(await indicator(page), { save: 'saved', text: 'Draft · saved' })
+  assert.deepEqual(realErrors(page), [])
+  await page.close()
+})
+
+test('opening another post inside the debounce window keeps what was typed in the first', async () => {
+  const page = await openEditorPage(b)
+  assert.equal(await open(page, 'trip'), true)
+  await typeInText(page, ' Switched away.')
+  assert.equal(await open(page, 'notes'), true, 'nothing moved the clock: the switch itself saved')
+  assert.equal(await page.textContent('#blockList .be-ce'), 'Notes.')
+  assert.deepEqual(await storedDraft(page, 'trip', 1), { source: 'draft', html: 'By the sea. Switched away.' })
+  // Back to the first post: its draft is the open document, with the recovery question first.
+  const opening = open(page, 'trip')
+  await page.locator('#recoverDlg').waitFor({ state: 'visible' })
+  await page.click('#recoverKeep')
+  await opening
+  assert.equal(await page.locator('#blockList .be-ce').textContent(), 'By the sea. Switched away.')
   await page.close()
 })
 
 test('a page closed mid-edit without unload loses at most the last debounce window', async () => {
-  const page = await openRig()
-  await inPage(page, () => window.__rig.session.openBlockEditor('notes'))
-  await inPage(page, () => window.__rig.type('first window'))
+  const page = await openEditorPage(b)
+  assert.equal(await open(page, 'notes'), true)
+  await typeInText(page, ' First window.')
   await page.clock.runFor(1200)
-  await inPage(page, () => window.__rig.session.saveSettled())
-  await inPage(page, () => window.__rig.type('lost in the crash'))
-  await page.close({ runBeforeUnload: false })
+  await page.waitForFunction(() => document.getElementById('editorStatusText').textContent === 'Draft · saved')
+  await typeInText(page, ' Lost in the crash.')
+  // The renderer dies: no unload, no page hide.
+  const cdp = await page.context().newCDPSession(page)
+  const crashed = page.waitForEvent('crash')
+  cdp.send('Page.crash').catch(() => {})
+  await crashed
+  await page.close()
 
-  const next = await openRig(false)
-  const stored = await inPage(next, () => window.__studioApi('/posts/notes/blocks'))
-  assert.equal(stored.source, 'draft')
-  assert.equal(stored.doc.blocks[0].html, 'first window')
+  const next = await openEditorPage(b)
+  assert.deepEqual(await storedDraft(next, 'notes'), { source: 'draft', html: 'Notes. First window.' })
   await next.close()
 })
 
-test('the recovery question in the page: dismiss keeps the draft, Discard snapshots it and loads the published post', async () => {
-  const page = await openRig(false)
-  await inPage(page, () => window.__studioApi('/posts/trip/blocks', { method: 'PUT', body: { doc: { version: 1, blocks: [{ id: 'b1', type: 'text', html: 'local' }] }, meta: { title: 'Trip' } } }))
-  await inPage(page, () => window.__answers.recovery.push('dismiss', 'discard'))
-  await inPage(page, () => window.__rig.session.openBlockEditor('trip'))
-  assert.equal((await inPage(page, () => window.__studioApi('/posts/trip/blocks'))).source, 'draft')
-  await inPage(page, () => window.__rig.session.openBlockEditor('trip'))
-  const after = await inPage(page, async () => ({
-    read: await window.__studioApi('/posts/trip/blocks'),
-    versions: await window.__studioApi('/posts/trip/versions'),
-    html: window.__rig.state.doc.blocks.map(x => x.html || x.text)
-  }))
-  assert.equal(after.read.source, 'sidecar')
-  assert.deepEqual(after.html, ['Day one', 'By the sea.'])
-  assert.equal(after.versions.versions[0].doc.blocks[0].html, 'local')
-  // GitHub answers 404 for files a post does not have; nothing else may fail.
-  assert.deepEqual(page.errors.filter(e => !/status of 404/.test(e)), [])
-  await page.close()
+test('two tabs and the untitled slot: the second tab never writes over the first and never drops its work silently', async () => {
+  const first = await openEditorPage(b)
+  const second = await openEditorPage(b)
+  for (const [page, text, label] of [[first, 'First tab body.', 'Unsaved title · draft kept'], [second, 'Second tab body.', 'Unsaved · add a title to save']]) {
+    assert.equal(await page.evaluate(() => window.startNewPost()), true)
+    await typeInText(page, text)
+    await page.clock.runFor(1200)
+    await page.waitForFunction(label => document.getElementById('editorStatusText').textContent === label, label)
+  }
+  assert.deepEqual(await indicator(first), { save: 'saved', text: 'Unsaved title · draft kept' })
+  assert.deepEqual(await indicator(second), { save: 'dirty', text: 'Unsaved · add a title to save' })
+  assert.deepEqual(await storedDraft(second, '__untitled__'), { source: 'draft', html: 'First tab body.' })
+
+  // Back from the second tab asks; Stay keeps the work on screen.
+  await second.click('#editorBackBtn')
+  await second.locator('#brixDlg').waitFor({ state: 'visible' })
+  assert.equal(await second.textContent('#hdTitle'), 'Leave without keeping this post?')
+  await second.click('#hdCancel')
+  assert.equal(await second.evaluate(() => document.body.classList.contains('editor-open')), true)
+  // Opening another post asks the same; Stay again.
+  const opening = open(second, 'trip')
+  await second.locator('#brixDlg').waitFor({ state: 'visible' })
+  await second.click('#hdCancel')
+  assert.equal(await opening, false)
+  assert.equal(await second.textContent('#blockList .be-ce'), 'Second tab body.')
+
+  // A title gives the second tab's work a slot of its own.
+  await second.click('#editorTitle')
+  await second.keyboard.type('Second thoughts')
+  await second.click('#blockList .be-ce')
+  await second.waitForFunction(() => window.__editor.editor.currentSlug === 'second-thoughts')
+  await second.clock.runFor(1200)
+  await second.waitForFunction(() => document.getElementById('editorStatusText').textContent === 'Draft · saved')
+  assert.deepEqual(await storedDraft(second, 'second-thoughts'), { source: 'draft', html: 'Second tab body.' })
+  assert.deepEqual(await storedDraft(first, '__untitled__'), { source: 'draft', html: 'First tab body.' })
+  await first.close()
+  await second.close()
 })

@@ -8,8 +8,7 @@ import assert from 'node:assert/strict'
 import { load as loadYaml } from 'js-yaml'
 import MarkdownIt from 'markdown-it'
 import { startBrowser } from './harness.js'
-import { editorProbeRoute, EDITOR_PAGE } from './editor-probe.js'
-import { READY_SETTINGS } from './studio-probe.js'
+import { editorProbeRoute, openEditorPage, storedDraft, READY_SETTINGS } from './real-editor.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { blogFiles } from '../fixtures/router/blog.js'
 
@@ -25,44 +24,9 @@ before(async () => {
 })
 after(async () => { await b?.close() })
 
-// Every label the save indicator shows and every notice, in order, as the
-// author saw them; snapshot writes are kept so a test can wait for the
-// silent one.
-function recordScreen () {
-  const log = window.__log = []
-  window.__snapshots = []
-  window.__lints = []
-  let api
-  Object.defineProperty(window, '__studioApi', {
-    configurable: true,
-    get: () => api && ((path, opts) => {
-      const answer = api(path, opts)
-      if (opts?.method === 'POST' && path.endsWith('/versions')) window.__snapshots.push(answer.catch(() => {}))
-      if (path.endsWith('/lint')) window.__lints.push(answer.catch(() => {}))
-      return answer
-    }),
-    set: fn => { api = fn }
-  })
-  document.addEventListener('DOMContentLoaded', () => {
-    for (const [id, prefix] of [['editorStatusText', 'status'], ['toast', 'toast']]) {
-      new MutationObserver(records => {
-        for (const r of records) for (const n of r.addedNodes) log.push(`${prefix}: ${n.textContent}`)
-      }).observe(document.getElementById(id), { childList: true })
-    }
-  })
-}
-
 // The studio page with its real editor, started on a new post; `slug` opens that post instead.
 async function openEditor (slug) {
-  const page = await b.newPage()
-  await page.setViewportSize({ width: 1280, height: 900 })
-  await page.addInitScript(s => localStorage.setItem('brix.studio.config.v1', JSON.stringify(s)), READY_SETTINGS)
-  await page.addInitScript(recordScreen)
-  await page.clock.install()
-  await page.goto(b.url + EDITOR_PAGE)
-  await page.waitForFunction(() => window.__editor && document.documentElement.dataset.pageReady === '1')
-  // Paused: the autosave runs only when a test moves the clock.
-  await page.clock.pauseAt(Date.now() + 60000)
+  const page = await openEditorPage(b)
   const opened = await page.evaluate(slug => (slug ? window.openBlockEditor(slug) : window.startNewPost()), slug)
   assert.equal(opened, true)
   return page
@@ -85,12 +49,6 @@ async function typePost (page, title, body) {
     else await page.keyboard.type(part)
   }
 }
-
-// The stored local draft of `slug`, read from the device's database.
-const storedDraft = (page, slug) => inPage(page, async slug => {
-  const answer = await window.__studioApi(`/posts/${slug}/blocks`)
-  return { source: answer.source, html: answer.doc.blocks[0].html }
-}, slug)
 
 function postFile (slug) {
   const text = fake.readFile('ada', 'blog', `${POSTS}/${slug}.md`)
