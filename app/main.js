@@ -11,6 +11,7 @@ import { sessionEditor, bindEditCount } from './editor/session-adapter.js'
 import { provideEditorHook } from './editor/editor-hooks.js'
 import { installEditorSession } from './editor/session/session-page.js'
 import { installRail } from './editor/rail/install-rail.js'
+import { providePaletteAction } from './editor/palette/install-palette.js'
 import { installPublishFlow } from './publish/publish-page.js'
 import { firstTextSnippet } from './publish/publish-meta.js'
 import { api, toast, showError, brixConfirm, setBusy, go, setEditorSection } from './page-functions.js'
@@ -37,6 +38,8 @@ function installPostEditing (win) {
   provideHook('flushAutosaveNow', session.flushAutosaveNow)
   provideHook('sweepOrphanUntitledThread', session.sweepOrphanUntitledThread)
   provideHook('refreshEditorBack', session.syncEditorBack)
+  // The palette's "Save draft" is Ctrl+S.
+  providePaletteAction('saveDraft', session.saveNow)
 
   installRail({ win, reserveSlug: session.reserveSlug })
   installPublishFlow({

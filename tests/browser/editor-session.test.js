@@ -61,6 +61,12 @@ test('the save states as the author writes a new post: untitled work is kept, a 
   assert.deepEqual(await storedDraft(page, '__untitled__'), { status: 404 })
   await page.clock.runFor(1200)
   await page.waitForFunction(() => document.getElementById('editorStatusText').textContent === 'Draft · saved')
+  // Ctrl+S saves at once, without the clock, and says so.
+  await typeInText(page, ' More.')
+  await page.keyboard.press('Control+s')
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Draft saved ✓')
+  assert.deepEqual(await storedDraft(page, 'tide-pools'), { source: 'draft', html: 'Body first. More.' })
+  assert.deepEqual(await indicator(page), { save: 'saved', text: 'Draft · saved' })
   assert.deepEqual(await realErrors(page), [])
   await page.close()
 })
