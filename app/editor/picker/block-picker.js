@@ -3,6 +3,7 @@
 // closes the picker and then runs its action at the remembered index.
 import { tico, esc } from '../../ui/markup.js'
 import { pickerPlacement } from './picker-placement.js'
+import { buildPickerSheet } from './picker-sheet.js'
 
 export const PICKER_TEXTS = Object.freeze({ title: 'Add a block', close: 'Close' })
 
@@ -20,19 +21,12 @@ export function makeBlockPicker ({ win, tiles, watch }) {
   let sheet = null
 
   function build () {
-    scrim = doc.createElement('div')
-    scrim.id = 'pickerScrim'
-    scrim.className = 'picker-scrim'
-    sheet = doc.createElement('div')
-    sheet.id = 'pickerSheet'
-    sheet.className = 'picker-sheet pk-sheet'
-    sheet.setAttribute('role', 'dialog')
-    sheet.setAttribute('aria-labelledby', 'pickerTitle')
-    sheet.dataset.scrim = 'pickerScrim'
-    sheet.innerHTML = `<div class="pp-head"><h2 id="pickerTitle">${esc(PICKER_TEXTS.title)}</h2><button id="pickerClose" class="pp-x" type="button" aria-label="${esc(PICKER_TEXTS.close)}">✕</button></div><div class="pk-grid" id="pickerGrid"></div>`
-    doc.body.append(scrim, sheet)
-    scrim.addEventListener('click', close)
-    sheet.querySelector('#pickerClose').addEventListener('click', close)
+    const built = buildPickerSheet(doc, {
+      id: 'picker', className: 'pk-sheet', title: PICKER_TEXTS.title, closeLabel: PICKER_TEXTS.close,
+      body: { id: 'pickerGrid', className: 'pk-grid' }, onClose: close
+    })
+    scrim = built.scrim
+    sheet = built.sheet
     sheet.querySelector('#pickerGrid').addEventListener('click', e => {
       const btn = e.target.closest?.('[data-tile]')
       if (!btn) return

@@ -3,6 +3,7 @@
 // new post is never blocked by it.
 import { esc } from '../../ui/markup.js'
 import { templateToDoc } from './template-doc.js'
+import { buildPickerSheet } from './picker-sheet.js'
 
 export const TEMPLATE_TEXTS = Object.freeze({ title: 'Start a new post', loading: 'Loading templates…', close: 'Close' })
 
@@ -22,20 +23,13 @@ export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib, 
   let seq = 0
 
   function build () {
-    scrim = doc.createElement('div')
-    scrim.id = 'tplPickerScrim'
-    scrim.className = 'picker-scrim'
-    sheet = doc.createElement('div')
-    sheet.id = 'tplPickerSheet'
-    sheet.className = 'picker-sheet tp-sheet'
-    sheet.setAttribute('role', 'dialog')
-    sheet.setAttribute('aria-labelledby', 'tplPickerTitle')
-    sheet.dataset.scrim = 'tplPickerScrim'
-    sheet.innerHTML = `<div class="pp-head"><h2 id="tplPickerTitle">${esc(TEMPLATE_TEXTS.title)}</h2><button id="tplPickerClose" class="pp-x" type="button" aria-label="${esc(TEMPLATE_TEXTS.close)}">✕</button></div><div class="tp-list" id="tplPickerList"></div>`
-    doc.body.append(scrim, sheet)
     // Cancelling starts no post.
-    scrim.addEventListener('click', close)
-    sheet.querySelector('#tplPickerClose').addEventListener('click', close)
+    const built = buildPickerSheet(doc, {
+      id: 'tplPicker', className: 'tp-sheet', title: TEMPLATE_TEXTS.title, closeLabel: TEMPLATE_TEXTS.close,
+      body: { id: 'tplPickerList', className: 'tp-list' }, onClose: close
+    })
+    scrim = built.scrim
+    sheet = built.sheet
     sheet.querySelector('#tplPickerList').addEventListener('click', e => {
       const card = e.target.closest?.('[data-tpl]')
       if (card) choose(card.dataset.tpl)
