@@ -56,13 +56,9 @@ struct BridgeWindow : ::testing::Test {
         respond(IpcResponse{200, "application/json", echo.dump(), {{"X-Answer", "1"}}});
       });
     };
-    WindowOptions o = app::main_window_options(config, plugins, table->table);
-    o.data_dir.clear();
-    o.cache_dir.clear();
-    auto made = make_window(std::move(o));
+    auto made = open_main_window(config, plugins, table->table);
     ASSERT_TRUE(made.ok()) << made.error().message;
     window = std::move(made).value();
-    ASSERT_TRUE(wait_for_load(*window));
   }
   static void TearDownTestSuite() {
     held.clear();

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "assets/asset_pack.h"
+#include "app/app_config.h"
+#include "app/startup.h"
 #include "platform/window.h"
 
 namespace quirelle::testing {
@@ -78,6 +80,20 @@ inline bool wait_for_load(Window& w) {
 }
 
 /// Runs `body` as an async function in the page and gives its result as JSON text.
+/// The main window as start-up builds it over `table`, without data folders
+/// (nothing persists between tests), once its first page has loaded.
+inline Result<std::unique_ptr<Window>> open_main_window(const app::AppConfig& config, app::PluginContext& plugins,
+                                                        const assets::AssetTable& table) {
+  WindowOptions o = app::main_window_options(config, plugins, table);
+  o.data_dir.clear();
+  o.cache_dir.clear();
+  auto made = make_window(std::move(o));
+  if (!made.ok()) return made.error();
+  std::unique_ptr<Window> window = std::move(made).value();
+  if (!wait_for_load(*window)) return make_error(ErrorCode::unavailable, "the first page did not load");
+  return window;
+}
+
 inline std::optional<std::string> page_eval(Window& w, const std::string& body) {
   struct State {
     bool done = false;

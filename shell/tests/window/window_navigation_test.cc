@@ -21,13 +21,9 @@ struct NavigationWindow : ::testing::Test {
     const app::AppConfig config = app::build_app_config().value();
     app::PluginContext plugins;
     plugins.open_external = [](const std::string& url) { opened.push_back(url); };
-    WindowOptions o = app::main_window_options(config, plugins, table->table);
-    o.data_dir.clear();
-    o.cache_dir.clear();
-    auto made = make_window(std::move(o));
+    auto made = open_main_window(config, plugins, table->table);
     ASSERT_TRUE(made.ok()) << made.error().message;
     window = std::move(made).value();
-    ASSERT_TRUE(wait_for_load(*window));
   }
   static void TearDownTestSuite() {
     window.reset();

@@ -18,13 +18,9 @@ struct PolicyWindow : ::testing::Test {
     table = fixture_table();
     const app::AppConfig config = app::build_app_config().value();
     app::PluginContext plugins;
-    WindowOptions o = app::main_window_options(config, plugins, table->table);
-    o.data_dir.clear();
-    o.cache_dir.clear();
-    auto made = make_window(std::move(o));
+    auto made = open_main_window(config, plugins, table->table);
     ASSERT_TRUE(made.ok()) << made.error().message;
     window = std::move(made).value();
-    ASSERT_TRUE(wait_for_load(*window));
   }
   static void TearDownTestSuite() {
     window.reset();
