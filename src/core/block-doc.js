@@ -52,10 +52,14 @@ export function isSafeIllustrationUrl (ref) {
   return s.startsWith(ILLUSTRATION_ORIGIN) && isSafeHttpsRef(s)
 }
 
-/** File names reach repository paths, so any separator or `..` is refused. */
+/**
+ * File names reach repository paths, so any separator or `..` is refused;
+ * they are also written into the post's Markdown and HTML, so angle
+ * brackets, double quotes and control characters (line breaks) are too.
+ */
 export function isUnsafeFilename (name) {
   const s = text(name)
-  return s.includes('/') || s.includes('\\') || s.includes('..')
+  return s.includes('/') || s.includes('\\') || s.includes('..') || /[<>"\u0000-\u001f\u007f]/.test(s)
 }
 
 /** The accepted embed address (same-site path or https address), or ''. */

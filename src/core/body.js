@@ -2,12 +2,11 @@
 // CommonMark renderer reads, and the footnote definitions for citations.
 // The pieces of block markup shared with the preview renderer live here too.
 import { DOM_ID, alignOf, headingLevel, heightCapPx, safeEmbedSrc, SAFE_IMAGE_DATA_URL, widthPercent } from './block-doc.js'
-import { normaliseUrl, sanitiseHtml } from './sanitise-html.js'
+import { sanitiseHtml } from './sanitise-html.js'
 import { sanitise as sanitiseSvg } from './sanitise-svg.js'
-import { escapeAttr, escapeMarkdownText, escapeText } from './escape.js'
+import { escapeAttr, escapeMarkdownInline, escapeMarkdownText, escapeText } from './escape.js'
+import { CITE_ID, inlineHtmlToMd } from './inline-html-md.js'
 
-/** A citation id as footnotes use it. */
-export const CITE_ID = /^[a-z][\w-]*$/
 export const YOUTUBE_PLAYER = 'https://www.youtube-nocookie.com'
 export const VIMEO_PLAYER = 'https://player.vimeo.com'
 
@@ -115,66 +114,7 @@ export function tableGrid (block) {
 
 // ---- Inline HTML to Markdown ---------------------------------------------
 
-const NAMED_REFS = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' }
-
-function decodeReferences (text) {
-  return text.replace(/&(?:#x([0-9a-f]+)|#(\d+)|([a-z]+));/gi, (whole, hex, dec, name) => {
-    if (name) return Object.hasOwn(NAMED_REFS, name.toLowerCase()) ? NAMED_REFS[name.toLowerCase()] : whole
-    const n = hex ? parseInt(hex, 16) : parseInt(dec, 10)
-    return n > 0 && n <= 0x10ffff ? String.fromCodePoint(n) : whole
-  })
-}
-
-const attrValue = (attrs, name) => {
-  const m = new RegExp(`(?:^|\\s)${name}="([^"]*)"`, 'i').exec(attrs)
-  return m ? m[1] : null
-}
-const stripTags = html => html.replace(/<[^>]*>/g, '')
-
-// Markdown code span around `code`: one backtick, or a longer run when the
-// code holds backticks itself, so the span cannot end early.
-function codeSpan (code) {
-  const longest = Math.max(0, ...(code.match(/`+/g) || []).map(run => run.length))
-  if (!longest) return '`' + code + '`'
-  const fence = '`'.repeat(longest + 1)
-  return `${fence} ${code} ${fence}`
-}
-
-/**
- * Inline HTML of a text or quote block to inline Markdown: footnote
- * references, links (javascript: and vbscript: keep only their text), code,
- * strong and em; other tags go; `&lt;` and `&gt;` stay so typed angle brackets
- * never become markup.
- */
-export function inlineHtmlToMd (html) {
-  const held = []
-  // Code is finished Markdown: later steps must neither strip the tags an
-  // author wrote inside it nor collapse its spaces.
-  const hold = md => `\uE000${held.push(md) - 1}\uE001`
-  let md = asText(html).replace(/\uE000/g, '&#57344;').replace(/\uE001/g, '&#57345;')
-  md = md.replace(/<sup\b([^>]*)>[\s\S]*?<\/sup\s*>/gi, (whole, attrs) => {
-    const cls = attrValue(attrs, 'class')
-    if (cls === null || !cls.split(/\s+/).includes('fn-ref')) return whole
-    const id = decodeReferences(attrValue(attrs, 'data-fn') ?? '')
-    return CITE_ID.test(id) ? `[^${id}]` : ''
-  })
-  md = md.replace(/<a\b([^>]*)>([\s\S]*?)<\/a\s*>/gi, (whole, attrs, inner) => {
-    const href = attrValue(attrs, 'href')
-    if (href === null) return whole
-    const text = stripTags(inner)
-    const scheme = normaliseUrl(decodeReferences(href))
-    if (scheme.startsWith('javascript:') || scheme.startsWith('vbscript:')) return text
-    return `[${text}](${href})`
-  })
-  md = md.replace(/<code>([\s\S]*?)<\/code\s*>/gi, (_, inner) => hold(codeSpan(decodeReferences(stripTags(inner)))))
-  md = md.replace(/<(strong|b)(?:\s[^>]*)?>([\s\S]*?)<\/\1\s*>/gi, '**$2**')
-  md = md.replace(/<(em|i)(?:\s[^>]*)?>([\s\S]*?)<\/\1\s*>/gi, '*$2*')
-  md = md.replace(/<br\b[^>]*>/gi, ' ')
-  md = md.replace(/<\/?[a-zA-Z][^>]*>/g, '')
-  md = md.replace(/&amp;/g, '&').replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&nbsp;/g, ' ')
-  md = md.replace(/[ \t]+/g, ' ').trim()
-  return md.replace(/\uE000(\d+)\uE001/g, (_, i) => held[Number(i)])
-}
+export { inlineHtmlToMd, CITE_ID } from './inline-html-md.js'
 
 // ---- Footnote text filters -----------------------------------------------
 
@@ -197,7 +137,7 @@ export function citationDefText (text) {
 // ---- Blocks --------------------------------------------------------------
 
 function tableCell (cell) {
-  return escapeText(cell.replace(/\|/g, '\\|').replace(/\r\n|\r|\n/g, ' ').trim())
+  return escapeMarkdownInline(cell.replace(/\r\n|\r|\n/g, ' ').trim())
 }
 
 function embedBody (block) {
@@ -232,12 +172,20 @@ function playgroundBody (block) {
   return parts.join('\n\n')
 }
 
+// A file name outside the plain set goes in angle brackets, where nothing in
+// it can end the address early or add markup after it.
+function imageDestination (path) {
+  if (/^[A-Za-z0-9._/-]+$/.test(path)) return path
+  return '<' + path.replace(/[\r\n]+/g, ' ').replace(/[\\<>]/g, '\\$&') + '>'
+}
+
 function galleryBody (block, slug) {
   const images = (Array.isArray(block.images) ? block.images : []).filter(img => img && img.file)
   if (!images.length) return ''
   const lines = images.map(img => {
-    const alt = asText(img.alt).replace(/[[\]]/g, '').replace(/[\r\n]+/g, ' ').trim()
-    return `![${alt}](./_images/${slug}/${img.file})`
+    // A backslash would escape the closing bracket.
+    const alt = asText(img.alt).replace(/[[\]\\]/g, '').replace(/[\r\n]+/g, ' ').trim()
+    return `![${alt}](${imageDestination(`./_images/${slug}/${asText(img.file)}`)})`
   })
   const tokens = []
   const w = widthPercent(block.width)
@@ -250,11 +198,13 @@ function galleryBody (block, slug) {
 const SERIALISERS = {
   heading (block) {
     const text = oneLine(block.text).trim()
-    return text ? `${'#'.repeat(headingLevel(block.level))} ${escapeText(text)}` : ''
+    return text ? `${'#'.repeat(headingLevel(block.level))} ${escapeMarkdownInline(text)}` : ''
   },
   text: block => inlineHtmlToMd(block.html),
   quote (block) {
-    const quote = inlineHtmlToMd(block.html ?? block.text).replace(/\n/g, '\n> ')
+    // The older plain-text form is text, as the editor shows it.
+    const html = typeof block.html === 'string' ? block.html : escapeText(block.text)
+    const quote = inlineHtmlToMd(html).replace(/\n/g, '\n> ').replace(/^> $/gm, '>')
     if (!quote.trim()) return ''
     const cite = asText(block.cite).trim()
     return cite ? `> ${quote}\n> — ${escapeMarkdownText(cite)}` : `> ${quote}`

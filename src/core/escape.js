@@ -21,3 +21,12 @@ export function escapeAttr (value) {
 export function escapeMarkdownText (value) {
   return asText(value).replace(/[\r\n]+/g, ' ').replace(/[\\`*_~[\]()<>]/g, '\\$&')
 }
+
+/**
+ * Plain text on one line of a Markdown block (a heading, a table cell): each
+ * mark that could start inline markup gets a backslash, `#` included (a
+ * heading would lose a closing run of them), then the text escape.
+ */
+export function escapeMarkdownInline (value) {
+  return escapeText(asText(value).replace(/[\\`*_[\]~|#]/g, '\\$&'))
+}

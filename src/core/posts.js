@@ -6,6 +6,7 @@ import { validateDoc } from './block-doc.js'
 import { parse, serialise, readGallery, publishMetadata, cleanCitations } from './front-matter.js'
 import { serialiseBlocks } from './body.js'
 import { storeBlocks, sidecarText } from './stored-form.js'
+import { gitBlobSha } from './git-blob.js'
 import { rawDocFromMarkdown } from './markdown-import.js'
 import { getTopicsConfig } from './site-config.js'
 import { checkSlug, slugify, withSuffix } from './slug.js'
@@ -207,6 +208,31 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
     return { source: 'legacy', doc: rawDocFromMarkdown(post.body), data: post.data }
   }
 
+  // What the post's two image folders already hold, and the blob sha of each
+  // fresh image: publishing never writes over a file another version or
+  // another post may still show.
+  async function existingImages (slug, blocks) {
+    const fresh = []
+    for (const block of blocks) {
+      if (!isObject(block)) continue
+      if (block.type === 'image' && block.base64) fresh.push(block.base64)
+      if (block.type === 'gallery' && Array.isArray(block.images)) {
+        for (const img of block.images) if (img && img.base64 && !img.file) fresh.push(img.base64)
+      }
+      if (block.type === 'figure' && isObject(block.base) && !block.base.file && block.base.base64) {
+        const data = /^data:image\/[a-z]+;base64,([\s\S]*)$/i.exec(text(block.base.base64).trim())
+        if (data) fresh.push(data[1])
+      }
+    }
+    if (!fresh.length) return {}
+    const files = entries => entries.filter(e => e.type === 'file').map(({ name, sha }) => ({ name, sha }))
+    const images = files(await gh.listDir(imagesDir(slug)))
+    const photos = files(await gh.listDir(photosDir(slug)))
+    const shaOf = new Map()
+    for (const data of fresh) if (!shaOf.has(data)) shaOf.set(data, await gitBlobSha(data))
+    return { images, photos, shaOf }
+  }
+
   /**
    * Publish (or, with `meta.publishAt` in the future, schedule) a block
    * document as one commit: post file, sidecar, new images. {slug, url, commit}.
@@ -215,7 +241,7 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
     checkSlug(slug)
     validateDoc(doc)
     const given = isObject(meta) ? meta : {}
-    const stored = storeBlocks(slug, doc.blocks)
+    const stored = storeBlocks(slug, doc.blocks, await existingImages(slug, doc.blocks))
     const body = serialiseBlocks(stored.blocks, { slug, citations: cleanCitations(given.citations) })
     // Keys the author wrote into the file by hand (layout, canonical, ...) stay
     // across a republish; a post we cannot read is never written over.

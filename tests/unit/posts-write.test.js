@@ -88,7 +88,14 @@ test('publishBlocks: one commit of the post file, the sidecar and the new images
   assert.equal(answer.url, '/blog/sea/')
   assert.equal(answer.commit, fake.headOf('ada', 'blog'))
   assert.equal(lastMessage(fake), 'studio: publish sea')
-  assert.deepEqual(calls(fake), ['GET /repos/ada/blog/contents/src/content/blog/sea.md?ref=main', ...Array(5).fill('POST /repos/ada/blog/git/blobs'), ...COMMIT_CALLS], 'one read of the post file, then the commit')
+  assert.deepEqual(calls(fake), [
+    // Fresh images first look at what the post's folders already hold.
+    'GET /repos/ada/blog/contents/public/images/posts/sea?ref=main',
+    'GET /repos/ada/blog/contents/src/content/blog/_images/sea?ref=main',
+    'GET /repos/ada/blog/contents/src/content/blog/sea.md?ref=main',
+    ...Array(5).fill('POST /repos/ada/blog/git/blobs'),
+    ...COMMIT_CALLS
+  ], 'the image folders and the post file are read, then the commit')
   assert.deepEqual(committedTree(fake), [
     'src/content/blog/sea.md',
     'src/content/blog/_blocks/sea.json',
