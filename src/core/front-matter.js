@@ -69,12 +69,29 @@ function metadataLines (data) {
   if (present(d.glyph)) put('glyph', quoted(d.glyph))
   if (present(d.template) && d.template !== DEFAULT_TEMPLATE) put('template', quoted(d.template))
   if (present(d.theme) && d.theme !== DEFAULT_THEME) put('theme', quoted(d.theme))
-  for (const [key, value] of Object.entries(d)) {
-    if (KNOWN.has(key) || !present(value) || !EXTRA_KEY.test(key)) continue
+  const extra = (key, value, structured = false) => {
     if (typeof value === 'boolean') put(key, String(value))
     else if (typeof value === 'number' && PLAIN_NUMBER.test(String(value))) put(key, String(value))
     else if (typeof value === 'number' && Number.isFinite(value)) put(key, quoted(value))
     else if (typeof value === 'string') put(key, quoted(value))
+    // A list or map the studio changed: JSON is YAML, and nothing turns into "".
+    else if (structured && (Array.isArray(value) || isPlainObject(value))) put(key, JSON.stringify(value).replace(NON_PRINTABLE, ''))
+  }
+  // Lines of the file as it was read: an author's own key whose value is
+  // unchanged, and every line the reader does not model (comments, nested
+  // maps, folded text), are written back exactly as they were.
+  const written = new Set()
+  for (const chunk of sourceOf(d)?.chunks ?? []) {
+    if (chunk.key === null) { lines.push(...chunk.lines); continue }
+    const key = chunk.key
+    if (KNOWN.has(key) || written.has(key) || !Object.hasOwn(d, key)) continue
+    written.add(key)
+    if (sameValue(d[key], chunk.value)) lines.push(...chunk.lines)
+    else if (present(d[key]) && EXTRA_KEY.test(key)) extra(key, d[key], true)
+  }
+  for (const [key, value] of Object.entries(d)) {
+    if (KNOWN.has(key) || written.has(key) || !present(value) || !EXTRA_KEY.test(key)) continue
+    extra(key, value)
   }
   if (d.draft === true) put('draft', 'true')
   if (present(d.publishAt) && d.publishAt !== '') put('publishAt', rawText(d.publishAt))
@@ -90,56 +107,198 @@ export function serialise ({ data, body } = {}) {
 const isPlainNumber = v => PLAIN_NUMBER.test(v) && String(Number(v)) === v
 const stripQuotes = v => v.replace(/^["']/, '').replace(/["']$/, '')
 const unescape = v => v.replace(/\\([\\"])/g, '$1')
+const isPlainObject = v => v !== null && typeof v === 'object' && !Array.isArray(v)
+const sameValue = (a, b) => JSON.stringify(a) === JSON.stringify(b)
+
+// The lines of the file as read, kept beside the metadata (not as a key of
+// it): [{key, lines, value}], key null for a line that is no key of its own.
+const SOURCE = Symbol('front matter source')
+const sourceOf = data => (data && Object.hasOwn(data, SOURCE) ? data[SOURCE] : null)
+
+/**
+ * `to`, carrying the file lines that `from` was read with, so writing `to`
+ * keeps the author's hand-written lines. Returns `to`.
+ */
+export function withSource (from, to) {
+  const source = sourceOf(from)
+  if (source) Object.defineProperty(to, SOURCE, { value: source, enumerable: false, configurable: true })
+  return to
+}
+
+const YAML_ESCAPES = {
+  0: '\0', a: '\x07', b: '\b', t: '\t', '\t': '\t', n: '\n', v: '\v', f: '\f', r: '\r', e: '\x1b',
+  ' ': ' ', '"': '"', '/': '/', '\\': '\\', N: '\u0085', _: '\u00a0', L: '\u2028', P: '\u2029'
+}
+
+// A double-quoted scalar's text: {text, rest} with YAML's escapes undone, or
+// null when the quote does not close.
+function readDoubleQuoted (value) {
+  let text = ''
+  for (let i = 1; i < value.length; i++) {
+    const c = value[i]
+    if (c === '"') return { text, rest: value.slice(i + 1) }
+    if (c !== '\\') { text += c; continue }
+    const e = value[++i]
+    const hex = { x: 2, u: 4, U: 8 }[e]
+    if (hex) {
+      const digits = value.slice(i + 1, i + 1 + hex)
+      if (/^[0-9a-fA-F]+$/.test(digits) && digits.length === hex && parseInt(digits, 16) <= 0x10ffff) {
+        text += String.fromCodePoint(parseInt(digits, 16))
+        i += hex
+        continue
+      }
+    }
+    text += Object.hasOwn(YAML_ESCAPES, e) ? YAML_ESCAPES[e] : '\\' + (e ?? '')
+  }
+  return null
+}
+
+function readSingleQuoted (value) {
+  const m = /^'((?:[^']|'')*)'(.*)$/.exec(value)
+  return m ? { text: m[1].replace(/''/g, "'"), rest: m[2] } : null
+}
+
+// A scalar on one line: quoted text with its escapes undone, plain text
+// without a trailing comment; `quoted` tells which.
+function readScalar (value) {
+  const q = value.startsWith('"') ? readDoubleQuoted(value) : value.startsWith("'") ? readSingleQuoted(value) : null
+  if (q && /^\s*(?:#.*)?$/.test(q.rest)) return { text: q.text, quoted: true }
+  if (value.startsWith('"') || value.startsWith("'")) return { text: unescape(stripQuotes(value)), quoted: true }
+  return { text: value.replace(/\s+#.*$/, ''), quoted: false }
+}
+
+// A `|` or `>` block scalar from its indented lines.
+function readBlockScalar (header, lines) {
+  const literal = header[0] === '|'
+  const chomp = /-/.test(header) ? 'strip' : /\+/.test(header) ? 'keep' : 'clip'
+  const indent = Math.min(...lines.filter(l => l.trim()).map(l => /^ */.exec(l)[0].length), Infinity)
+  const body = lines.map(l => l.slice(Number.isFinite(indent) ? indent : 0))
+  let text = ''
+  body.forEach((line, i) => {
+    if (i === 0) { text = line; return }
+    const prev = body[i - 1]
+    text += literal || !line || !prev || /^\s/.test(line) || /^\s/.test(prev) ? '\n' + line : ' ' + line
+  })
+  const trimmed = text.replace(/\n+$/, '')
+  if (chomp === 'strip') return trimmed
+  if (chomp === 'keep') return text + '\n'
+  return trimmed ? trimmed + '\n' : ''
+}
 
 function readTags (value, following) {
   // A hand-written block list (`tags:` then `  - a` lines) is read too, so a
   // rewrite of the file keeps its tags.
-  if (value === '' && following.length) return following.map(item => unescape(stripQuotes(item))).filter(Boolean)
+  if (value === '' && following.length) return following.map(item => readScalar(item).text).filter(Boolean)
   const inner = value.replace(/^\[/, '').replace(/\]$/, '')
   if (!inner.trim()) return []
   return inner.split(',').map(t => unescape(stripQuotes(t.trim()))).filter(Boolean)
 }
 
-function readCitations (value) {
+function readCitations (value, following) {
   try {
     const list = JSON.parse(value)
     return Array.isArray(list) ? list : []
   } catch {
-    return []
+    // A hand-written block list of {id, text} maps.
+    return value === '' && following.length ? following.filter(isPlainObject) : []
   }
 }
 
-// The `- item` lines that directly follow line `i`.
-function listItems (lines, i) {
+// The `- item` lines of a block list under a key: scalars, or small maps
+// (`- id: c1` with `  text: …` below it).
+function blockList (lines) {
   const items = []
-  for (let j = i + 1; j < lines.length; j++) {
-    const m = /^\s+-\s+(.*)$/.exec(lines[j]) || /^-\s+(.*)$/.exec(lines[j])
-    if (!m) break
-    items.push(m[1].trim())
+  for (const line of lines) {
+    const item = /^\s*-(?:\s+(.*))?$/.exec(line)
+    const field = /^\s+(\w[\w-]*):\s*(.*)$/.exec(line)
+    if (item) {
+      const inner = item[1] ?? ''
+      const pair = /^(\w[\w-]*):\s+(.*)$/.exec(inner) || /^(\w[\w-]*):$/.exec(inner)
+      items.push(pair ? { [pair[1]]: readScalar(pair[2] ?? '').text } : readScalar(inner).text)
+    } else if (field && isPlainObject(items[items.length - 1])) {
+      items[items.length - 1][field[1]] = readScalar(field[2]).text
+    } else if (line.trim() && !/^\s*#/.test(line)) {
+      return null
+    }
   }
   return items
 }
 
+// The value of a key whose own line is empty: a list, a map of plain
+// values, or the indented text as it is.
+function nestedValue (lines) {
+  const content = lines.filter(l => l.trim() && !/^\s*#/.test(l))
+  if (!content.length) return ''
+  if (/^\s*-(?:\s|$)/.test(content[0])) return blockList(lines) ?? content.join('\n')
+  const map = {}
+  for (const line of content) {
+    const m = /^\s+([\w-]+):\s*(.*)$/.exec(line)
+    if (!m) return content.join('\n')
+    map[m[1]] = readScalar(m[2]).text
+  }
+  return map
+}
+
+// Front matter lines grouped: a key line with the lines that belong to it
+// (indented lines, `- ` items), or one line the reader does not model.
+function chunksOf (block) {
+  const chunks = []
+  for (const line of block.split('\n')) {
+    const m = LINE.exec(line)
+    const last = chunks[chunks.length - 1]
+    const continues = last && last.key !== null && (/^[ \t]/.test(line) || /^-(?:\s|$)/.test(line) || (line === '' && last.open))
+    if (continues) last.lines.push(line)
+    else if (m && m[1] !== '__proto__') chunks.push({ key: m[1], value: m[2].trim(), lines: [line], open: /^[|>]/.test(m[2].trim()) })
+    else chunks.push({ key: null, lines: [line] })
+  }
+  // Blank lines a block scalar does not end with belong after it.
+  for (const chunk of chunks) {
+    while (chunk.key !== null && chunk.lines.length > 1 && chunk.lines[chunk.lines.length - 1] === '' && !/\+/.test(chunk.value)) {
+      chunk.lines.pop()
+    }
+  }
+  return chunks
+}
+
 function readMetadata (block) {
   const data = {}
-  const lines = block.split('\n')
-  lines.forEach((line, i) => {
-    const m = LINE.exec(line)
-    // `__proto__` would reach the object's prototype, not a key of it.
-    if (!m || m[1] === '__proto__') return
-    const key = m[1]
-    const value = m[2].trim()
+  const chunks = chunksOf(block)
+  for (const chunk of chunks) {
+    if (chunk.key === null) continue
+    const key = chunk.key
+    const following = chunk.lines.slice(1)
+    const value = chunk.value
     delete data[key]
-    if (key === 'tags') data.tags = readTags(value, value === '' ? listItems(lines, i) : [])
-    else if (key === 'citations') data.citations = readCitations(value)
+    if (key === 'tags') data.tags = readTags(value, value === '' ? following.filter(l => /^\s*-\s+/.test(l)).map(l => l.replace(/^\s*-\s+/, '').trim()) : [])
+    else if (key === 'citations') data.citations = readCitations(value, value === '' ? blockList(following) ?? [] : [])
     else if (key === 'seriesPart') {
-      const n = stripQuotes(value)
+      const n = readScalar(value).text
       if (n.trim() !== '' && Number.isFinite(Number(n))) data.seriesPart = Number(n)
     } else if (value === 'true' || value === 'false') data[key] = value === 'true'
     // A hand-written bare number in a key of the author's own stays a number,
     // so rewriting the file does not turn it into text for the blog's reader.
     else if (!KNOWN.has(key) && isPlainNumber(value)) data[key] = Number(value)
-    else data[key] = unescape(stripQuotes(value))
+    else if (/^[|>][1-9+-]*(?:\s+#.*)?$/.test(value)) {
+      const text = readBlockScalar(value, following)
+      // The studio's own keys hold one line of text.
+      data[key] = KNOWN.has(key) ? text.replace(/\n+$/, '') : text
+    }
+    else if (value === '' && following.some(l => l.trim())) data[key] = nestedValue(following)
+    else if (!KNOWN.has(key) || !/^(?:null|~|Null|NULL)$/.test(value)) {
+      const scalar = readScalar(value)
+      // A quoted value may go on over the next lines; YAML folds them with spaces.
+      data[key] = scalar.text
+      if (!scalar.quoted && value === '' && following.length === 0) data[key] = ''
+      if (/^["']/.test(value) && following.length && readScalar([value, ...following.map(l => l.trim())].join(' ')).quoted) {
+        data[key] = readScalar([value, ...following.map(l => l.trim())].join(' ')).text
+      }
+    }
+    chunk.value = structuredClone(data[key])
+  }
+  Object.defineProperty(data, SOURCE, {
+    value: { chunks: chunks.map(({ key, lines, value }) => ({ key, lines, value })) },
+    enumerable: false,
+    configurable: true
   })
   return data
 }
@@ -183,7 +342,7 @@ const nonEmpty = v => present(v) && String(v) !== ''
  */
 export function publishMetadata (given = {}, { existing = {}, now = new Date() } = {}) {
   const g = given || {}
-  const data = {}
+  const data = withSource(existing, {})
   for (const [key, value] of Object.entries(existing || {})) if (!KNOWN.has(key)) data[key] = value
   const title = present(g.title) ? String(g.title) : ''
   data.title = title

@@ -3,7 +3,7 @@
 // media library's listing. The repository layout is in repo-paths.js.
 import { makeError } from './errors.js'
 import { validateDoc } from './block-doc.js'
-import { parse, serialise, readGallery, publishMetadata, cleanCitations } from './front-matter.js'
+import { parse, serialise, readGallery, publishMetadata, cleanCitations, withSource } from './front-matter.js'
 import { serialiseBlocks } from './body.js'
 import { storeBlocks, sidecarText } from './stored-form.js'
 import { gitBlobSha } from './git-blob.js'
@@ -262,7 +262,7 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
   async function setDraft (slug, draft) {
     checkSlug(slug)
     const post = await requirePost(slug)
-    const data = { ...post.data, draft: draft === true }
+    const data = withSource(post.data, { ...post.data, draft: draft === true })
     // The blog's scheduled job would put a taken-down post live again at its
     // old go-live time, so taking down ends the schedule too.
     if (draft === true) delete data.publishAt
@@ -282,7 +282,7 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
       throw makeError({ status: 400, code: 'BAD_TAGS', message: 'Tags must be a list of topic tags.' })
     }
     const post = await requirePost(slug)
-    const data = { ...post.data }
+    const data = withSource(post.data, { ...post.data })
     for (const key of ['title', 'description', 'tags', 'accent']) {
       if (p[key] !== undefined && p[key] !== null) data[key] = Array.isArray(p[key]) ? p[key].map(String) : String(p[key])
     }
@@ -301,7 +301,7 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
     const post = await requirePost(slug)
     const title = post.data.title ? String(post.data.title) : ''
     const newSlug = await uniqueSlug(withSuffix(slugify(title || slug), '-copy'))
-    const data = { ...post.data, title: `${title || slug} (copy)`, date: today(), draft: true }
+    const data = withSource(post.data, { ...post.data, title: `${title || slug} (copy)`, date: today(), draft: true })
     delete data.publishAt
     const changes = [{ path: postPath(newSlug), content: serialise({ data, body: rewriteImagePaths(post.body, slug, newSlug) }) }]
     const sidecar = await gh.getFile(sidecarPath(slug))

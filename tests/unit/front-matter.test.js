@@ -166,9 +166,9 @@ test('a write and a read give back the metadata; writing again gives the same fi
   assert.deepEqual(back.data, data)
   assert.equal(serialise(back), file)
   // Hand-written bare booleans and numbers in the author's own keys are written
-  // back bare, so the blog's reader keeps seeing a boolean or a number.
+  // back as they were, so the blog's reader keeps seeing a boolean or a number.
   const hand = serialise(parse('---\nflag: true\nnum: 12\nneg: -2.5\nzip: 007\n---\nB'))
-  assert.match(hand, /^flag: true\nnum: 12\nneg: -2.5\nzip: "007"$/m)
+  assert.match(hand, /^flag: true\nnum: 12\nneg: -2.5\nzip: 007$/m)
   // No front matter: writing it back adds a block holding only what the metadata holds.
   assert.equal(serialise(parse('Plain body\n')), '---\n---\n\nPlain body\n')
 })
