@@ -5,6 +5,7 @@ import { makeConfig } from '../core/config.js'
 import { makeStorage } from '../core/storage.js'
 import { makeGithub } from '../core/github.js'
 import { makePosts } from '../core/posts.js'
+import { localSlugs } from '../core/local-slugs.js'
 import { makeRouter } from '../router/index.js'
 import { installBridges } from '../bridges/index.js'
 import { readBuildSettings } from './build-settings.js'
@@ -48,7 +49,9 @@ export function makeCore (win) {
 
   function buildApi () {
     const gh = makeGithub(() => config.getGithub(), request)
-    const posts = makePosts(gh)
+    // A free slug avoids the local drafts too, so a second post of the same
+    // title never saves over the first one's only copy.
+    const posts = makePosts(gh, { localSlugs: () => localSlugs(storage) })
     return makeRouter({ posts, storage, config, gh })
   }
 

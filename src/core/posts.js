@@ -11,7 +11,7 @@ import { rawDocFromMarkdown } from './markdown-import.js'
 import { getTopicsConfig } from './site-config.js'
 import { checkSlug, slugify, withSuffix } from './slug.js'
 import {
-  BLOG_DIR, BLOCKS_DIR, IMAGES_ROOT, postPath, sidecarPath, photosDir, imagesDir, postUrl, imageUrl, slugOfPath
+  BLOG_DIR, BLOCKS_DIR, PHOTOS_ROOT, IMAGES_ROOT, postPath, sidecarPath, photosDir, imagesDir, postUrl, imageUrl
 } from './repo-paths.js'
 
 /** The fixed commit messages. */
@@ -126,10 +126,11 @@ const referenceNeedle = path => path.startsWith(`${IMAGES_ROOT}/`)
 /**
  * The post operations over GitHub client `gh` (makeGithub). `now` gives the
  * clock (dates of duplicates and publishes, and whether a go-live time has
- * passed). Every operation is async and returns plain data; errors carry
+ * passed); `localSlugs()` the slugs that hold work kept on this device,
+ * which a free slug must avoid as it avoids the repository's. Every operation is async and returns plain data; errors carry
  * `status` (400 bad slug or document, 404 absent post, or GitHub's own).
  */
-export function makePosts (gh, { now = () => new Date() } = {}) {
+export function makePosts (gh, { now = () => new Date(), localSlugs = async () => [] } = {}) {
   const today = () => now().toISOString().slice(0, 10)
 
   /** {sha, data, body} of a post file, or null when it does not exist. */
@@ -155,19 +156,28 @@ export function makePosts (gh, { now = () => new Date() } = {}) {
     return files
   }
 
-  // A slug is taken by a post file, and also by what a deleted post left
-  // behind (images other posts still show): a new post of that name would
-  // otherwise overwrite them when it reuses a file name.
+  // A slug is taken by a post file, by what a deleted post left behind
+  // (images other posts still show: a new post of that name would overwrite
+  // them when it reuses a file name), and by work kept only on this device.
+  // The four folders are listed, not the whole tree: this runs on every
+  // pause in a new post's title.
   async function takenSlugs () {
-    const taken = new Set()
-    for (const { path } of await gh.listTree('')) {
-      const slug = slugOfPath(path)
-      if (slug !== null) taken.add(slug)
+    const taken = new Set(await localSlugs())
+    const names = async (dir, type, suffix = '') => {
+      for (const entry of await gh.listDir(dir)) {
+        if (entry && entry.type === type && typeof entry.name === 'string' && entry.name.endsWith(suffix)) {
+          taken.add(entry.name.slice(0, entry.name.length - suffix.length))
+        }
+      }
     }
+    await names(BLOG_DIR, 'file', '.md')
+    await names(BLOCKS_DIR, 'file', '.json')
+    await names(PHOTOS_ROOT, 'dir')
+    await names(IMAGES_ROOT, 'dir')
     return taken
   }
 
-  /** `slug` when no post uses it, else the first free of slug-2, slug-3, ... */
+  /** `slug` when nothing uses it, else the first free of slug-2, slug-3, ... */
   async function uniqueSlug (slug) {
     checkSlug(slug)
     const taken = await takenSlugs()

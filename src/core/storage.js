@@ -26,7 +26,8 @@ function checkRecord (record) {
  * The storage object over an `indexedDB` factory, or the memory substitute
  * when `backend` is not one. Returns {get, put, all, del, probe}, all async:
  * get(store, id) → the record or null; put(store, record) → record; all(store)
- * → every record in key order; del(store, id) → undefined; probe() →
+ * → every record in key order; keys(store) → every id in key order;
+ * del(store, id) → undefined; probe() →
  * {ok, persistent} plus `error` (text) when the database cannot be opened.
  */
 export function makeStorage (backend) {
@@ -97,6 +98,10 @@ export function makeIdbStorage (factory) {
       checkStore(store)
       return run(store, 'readonly', s => s.getAll())
     },
+    async keys (store) {
+      checkStore(store)
+      return run(store, 'readonly', s => s.getAllKeys())
+    },
     async del (store, id) {
       checkStore(store)
       await run(store, 'readwrite', s => s.delete(id))
@@ -137,6 +142,9 @@ export function makeMemoryStorage () {
     },
     async all (store) {
       return [...mapOf(store).values()].map(copy)
+    },
+    async keys (store) {
+      return [...mapOf(store).keys()]
     },
     async del (store, id) {
       mapOf(store).delete(id)

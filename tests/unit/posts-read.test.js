@@ -8,13 +8,13 @@ import { blogFiles, TRIP_BODY } from '../fixtures/posts/blog.js'
 const TOKEN = 'ghp_ada'
 const NOW = new Date('2025-03-04T10:00:00.000Z')
 
-function setup ({ files = blogFiles(), request, inlineLimit } = {}) {
+function setup ({ files = blogFiles(), request, inlineLimit, localSlugs } = {}) {
   const fake = makeFakeGithub(inlineLimit ? { inlineLimit } : {})
   fake.addUser({ login: 'ada', token: TOKEN })
   fake.addRepo({ owner: 'ada', name: 'blog', files })
   const gh = makeGithub({ owner: 'ada', repo: 'blog', branch: 'main', token: TOKEN }, request ? request(fake) : fake.fetch)
   fake.clearRequests()
-  return { fake, gh, posts: makePosts(gh, { now: () => NOW }) }
+  return { fake, gh, posts: makePosts(gh, { now: () => NOW, ...(localSlugs ? { localSlugs } : {}) }) }
 }
 
 const contents = path => `GET /repos/ada/blog/contents/${path}?ref=main`
@@ -199,9 +199,14 @@ test('suggestSlug and uniqueSlug: the first free slug, tried one after the other
     'src/content/blog/_images/photos/p.jpg': 'x',
     ['src/content/blog/' + 'a'.repeat(60) + '.md']: 'x'
   }
-  const { fake, posts } = setup({ files })
+  // Slugs whose work is kept only on this device: a block draft of an
+  // unpublished post, and the provisional slot's own name.
+  const local = ['draft-only', 'notes-3', '__untitled__']
+  const { fake, posts } = setup({ files, localSlugs: async () => local })
   const cases = [
-    [() => posts.suggestSlug('Notes'), 'notes-3'],
+    [() => posts.suggestSlug('Notes'), 'notes-4'],
+    [() => posts.suggestSlug('Draft only'), 'draft-only-2'],
+    [() => posts.suggestSlug('__untitled__'), '__untitled__-2'],
     [() => posts.suggestSlug('Fresh idea'), 'fresh-idea'],
     [() => posts.suggestSlug(''), 'untitled-2'],
     [() => posts.suggestSlug('   '), 'untitled-2'],
@@ -209,16 +214,19 @@ test('suggestSlug and uniqueSlug: the first free slug, tried one after the other
     [() => posts.suggestSlug('Gone'), 'gone-2'],
     [() => posts.suggestSlug('Photos'), 'photos-2'],
     [() => posts.suggestSlug('A'.repeat(70)), 'a'.repeat(58) + '-2'],
-    [() => posts.uniqueSlug('notes'), 'notes-3'],
+    [() => posts.uniqueSlug('notes'), 'notes-4'],
     [() => posts.uniqueSlug('notes-2'), 'notes-2-2']
   ]
   for (const [run, expected] of cases) {
     fake.clearRequests()
     assert.equal(await run(), expected)
-    assert.deepEqual(fake.sequence().map(l => l.replace(/[0-9a-f]{40}/, '<head>')), [
-      'GET /repos/ada/blog/git/ref/heads/main',
-      'GET /repos/ada/blog/git/trees/<head>?recursive=1'
-    ], 'one tree read however many candidates')
+    // The folders that hold posts and post images, never the whole tree.
+    assert.deepEqual(fake.sequence(), [
+      contents('src/content/blog'),
+      contents('src/content/blog/_blocks'),
+      contents('src/content/blog/_images'),
+      contents('public/images/posts')
+    ], 'four folder listings however many candidates')
   }
 })
 

@@ -356,8 +356,10 @@ test('duplicatePost: a hidden copy dated today, with its images copied and every
   const contents = path => `GET /repos/ada/blog/contents/${path}?ref=main`
   assert.deepEqual(calls(fake), [
     contents('src/content/blog/trip.md'),
-    'GET /repos/ada/blog/git/ref/heads/main',
-    'GET /repos/ada/blog/git/trees/<sha>?recursive=1',
+    contents('src/content/blog'),
+    contents('src/content/blog/_blocks'),
+    contents('src/content/blog/_images'),
+    contents('public/images/posts'),
     contents('src/content/blog/_blocks/trip.json'),
     contents('src/content/blog/_images/trip'),
     contents('src/content/blog/_images/trip/gallery-1.jpg'),
