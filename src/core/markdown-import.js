@@ -139,9 +139,13 @@ export function blocksFromMarkdown (markdown, { sanitise = sanitiseHtml } = {}) 
 // run rides through it as an opaque placeholder and is put back verbatim.
 
 const BLOCK_TAGS = 'address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem|nav|noframes|ol|optgroup|option|p|param|search|section|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul'
-const ATTRIBUTE = String.raw`(?:\s+[A-Za-z_:][\w.:-]*(?:\s*=\s*(?:[^\s"'=<>` + '`' + String.raw`]+|'[^']*'|"[^"]*"))?)`
+// The renderer's own grammar of inline HTML and autolinks (CommonMark's, as
+// markdown-it writes it): where this splitter and the renderer disagree on
+// what is a tag, backticks pair up differently and code can hide a tag.
+const ATTRIBUTE = String.raw`(?:\s+[a-zA-Z_:][a-zA-Z0-9:._-]*(?:\s*=\s*(?:[^"'=<>` + '`' + String.raw`\x00-\x20]+|'[^']*'|"[^"]*"))?)`
 const OPEN_TAG = String.raw`<[A-Za-z][A-Za-z0-9-]*${ATTRIBUTE}*\s*\/?>`
 const CLOSE_TAG = String.raw`<\/[A-Za-z][A-Za-z0-9-]*\s*>`
+const COMMENT = String.raw`<!---?>|<!--(?:[^-]|-[^-]|--[^>])*-->`
 // HTML block starts and, for the first five kinds, the text that ends them;
 // the others end at a blank line.
 const HTML_BLOCKS = [
@@ -156,9 +160,9 @@ const HTML_BLOCKS = [
 // Block quote and list markers in front of a line. Reading more lines as HTML
 // than the renderer would only sends more to the sanitiser, never less.
 const CONTAINER = /^(?:[ \t]*(?:>|[-*+](?=[ \t]|$)|\d{1,9}[.)](?=[ \t]|$)))*[ \t]*/
-const FENCE = /^(?:[ ]{0,3}>[ ]?)*(?:[ \t]*(?:[-*+]|\d{1,9}[.)])[ \t]+)?[ ]{0,3}(`{3,}|~{3,})(.*)$/
-const INLINE_HTML = new RegExp(String.raw`^(?:${OPEN_TAG}|${CLOSE_TAG}|<!--[\s\S]*?-->|<\?[\s\S]*?\?>|<![A-Za-z][^>]*>|<!\[CDATA\[[\s\S]*?\]\]>)`)
-const AUTOLINK = /^<(?:[A-Za-z][A-Za-z0-9+.-]{1,31}:[^\s<>]*|[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*)>/
+const QUOTE_PREFIX = /^[ ]{0,3}>[ ]?/
+const INLINE_HTML = new RegExp(String.raw`^(?:${OPEN_TAG}|${CLOSE_TAG}|${COMMENT}|<[?][\s\S]*?[?]>|<![A-Za-z][^>]*>|<!\[CDATA\[[\s\S]*?\]\]>)`)
+const AUTOLINK = /^<(?:[a-zA-Z][a-zA-Z0-9+.-]{1,31}:[^<>\x00-\x20]*|[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*)>/
 // A comment with no dashes, brackets or early ends inside cannot hide markup;
 // the DOM sanitiser would drop it, and posts keep markers in such comments.
 const PLAIN_COMMENT = /^<!--(?!-?>)(?:(?!--)[^<>])*-->/
@@ -167,6 +171,38 @@ const PUNCTUATION = /[!-/:-@[-`{-~]/
 const MARKERS = /[\uE000\uE001]/g
 const HELD = /\uE000(\d+)\uE001/g
 const MAX_PASSES = 8
+
+// A fence that opens on `line`: {quotes, indent, mark, length}, where quotes
+// is the number of quote markers in front of it and indent the columns its
+// list item (or its own indent) needs on every later line. Only the forms
+// the renderer surely reads as a fence count (spaces, not tabs; a list
+// marker followed by one to four spaces); anything else is not code here,
+// so its HTML is sanitised.
+function fenceOpening (line) {
+  let rest = line
+  let quotes = 0
+  for (let m; (m = QUOTE_PREFIX.exec(rest)); quotes++) rest = rest.slice(m[0].length)
+  const item = /^[ ]{0,3}(?:[-*+]|\d{1,9}[.)])[ ]{1,4}(?=[`~])/.exec(rest) || /^[ ]{0,3}/.exec(rest)
+  const indent = item[0].length
+  const fence = /^(`{3,}|~{3,})(.*)$/.exec(rest.slice(indent))
+  if (!fence || (fence[1][0] === '`' && fence[2].includes('`'))) return null
+  return { quotes, indent, mark: fence[1][0], length: fence[1].length }
+}
+
+// `line` inside the fence with its container prefix removed, or null when
+// the line is outside the fence's container (the renderer then ends the
+// code there: fenced code has no lazy lines).
+function insideFence (line, open) {
+  let rest = line
+  for (let k = 0; k < open.quotes; k++) {
+    const m = QUOTE_PREFIX.exec(rest)
+    if (!m) return null
+    rest = rest.slice(m[0].length)
+  }
+  if (!rest.trim()) return ''
+  if (/^ */.exec(rest)[0].length < open.indent) return null
+  return rest.slice(open.indent)
+}
 
 // Lines of the body grouped as fenced code, HTML blocks and Markdown.
 function segmentBody (text) {
@@ -180,14 +216,16 @@ function segmentBody (text) {
   let i = 0
   while (i < lines.length) {
     const line = lines[i].replace(/\r?\n$/, '')
-    const fence = FENCE.exec(line)
-    if (fence && !(fence[1][0] === '`' && fence[2].includes('`'))) {
-      const mark = fence[1][0] === '`' ? '\\x60' : '~'
-      const close = new RegExp(String.raw`^(?:[ ]{0,3}>[ ]?)*[ \t]*` + `${mark}{${fence[1].length},}[ \\t]*$`)
+    const open = fenceOpening(line)
+    if (open) {
+      // A closing fence sits at most three spaces into the container.
+      const close = new RegExp(`^[ ]{0,3}${open.mark === '`' ? '\\x60' : '~'}{${open.length},}[ \\t]*$`)
       let chunk = lines[i++]
       while (i < lines.length) {
-        chunk += lines[i]
-        if (close.test(lines[i++].replace(/\r?\n$/, ''))) break
+        const inside = insideFence(lines[i].replace(/\r?\n$/, ''), open)
+        if (inside === null) break
+        chunk += lines[i++]
+        if (close.test(inside.replace(/\r$/, ''))) break
       }
       push('code', chunk)
       continue
@@ -210,11 +248,19 @@ function segmentBody (text) {
 
 // Markdown text: HTML as the renderer's inline grammar finds it goes to the
 // sanitiser; code spans, autolinks, escapes and plain text are kept.
-function scanMarkdown (text, out) {
+//
+// A code span is kept only when the renderer surely pairs its backticks the
+// same way: both on one line, no `|` between them (a table cuts its cells
+// first). After one backtick run that is not such a span, no span is kept
+// until the next blank line, since the renderer may pair that run with one
+// further on and shift every pair after it. `state.poisoned` carries this
+// across segments of one paragraph.
+function scanMarkdown (text, out, state) {
   let textStart = 0
   let i = 0
   const flush = end => { if (end > textStart) out.push({ keep: text.slice(textStart, end) }) }
   while (i < text.length) {
+    if ((i === 0 || text[i - 1] === '\n') && /^[ \t]*(?:\r?\n|$)/.test(text.slice(i))) state.poisoned = false
     const ch = text[i]
     if (ch === '\\' && PUNCTUATION.test(text[i + 1] || '')) { i += 2; continue }
     if (ch === '`') {
@@ -222,16 +268,23 @@ function scanMarkdown (text, out) {
       const closing = new RegExp(String.raw`(?<!\x60)\x60{${run.length}}(?!\x60)`, 'g')
       closing.lastIndex = i + run.length
       const m = closing.exec(text)
-      i = m && !BLANK_LINE.test(text.slice(i, m.index)) ? m.index + run.length : i + run.length
+      const code = m ? text.slice(i + run.length, m.index) : null
+      if (!state.poisoned && code !== null && !/[\n|]/.test(code)) { i = m.index + run.length; continue }
+      state.poisoned = true
+      i += run.length
       continue
     }
     if (ch === '<') {
       const rest = text.slice(i)
-      const kept = AUTOLINK.exec(rest) || PLAIN_COMMENT.exec(rest) ||
-        (text.slice(Math.max(0, i - 2), i) === '](' ? /^<[^<>\n]*>/.exec(rest) : null)
-      if (kept) { i += kept[0].length; continue }
+      const kept = AUTOLINK.exec(rest) || PLAIN_COMMENT.exec(rest)
+      if (kept) {
+        if (kept[0].includes('`')) state.poisoned = true
+        i += kept[0].length
+        continue
+      }
       const html = INLINE_HTML.exec(rest)
       if (html && !BLANK_LINE.test(html[0])) {
+        if (html[0].includes('`')) state.poisoned = true
         flush(i)
         out.push({ raw: html[0] })
         i += html[0].length
@@ -283,9 +336,10 @@ const SERIALISED_MARKUP = /<!--[\s\S]*?-->|<\/?[A-Za-z][^">]*(?:"[^"]*"[^">]*)*>
 
 function sanitiseOnce (text, sanitise) {
   const pieces = []
+  const state = { poisoned: false }
   for (const segment of segmentBody(text)) {
-    if (segment.kind === 'code') pieces.push({ keep: segment.text })
-    else if (segment.kind === 'md') scanMarkdown(segment.text, pieces)
+    if (segment.kind === 'code') { pieces.push({ keep: segment.text }); state.poisoned = false }
+    else if (segment.kind === 'md') scanMarkdown(segment.text, pieces, state)
     else scanHtml(segment.text, pieces)
   }
   if (!pieces.some(p => p.raw !== undefined)) return text

@@ -7,9 +7,25 @@ import { JSDOM } from 'jsdom'
 import { startBrowser, openStudio } from './harness.js'
 import { KEPT_BODIES, HOSTILE_BODIES } from '../fixtures/body/legacy-bodies.js'
 
+// A bare page that shows HTML in a fresh frame; script that runs there says
+// so through a dialog.
+const SINK = '/__sink.html'
+const sinkPage = '<!doctype html><meta charset="utf-8"><title>sink</title><body><script>' +
+  'window.render = html => new Promise(resolve => {' +
+  '  const f = document.createElement("iframe");' +
+  '  f.onload = () => resolve();' +
+  '  f.srcdoc = "<!doctype html><body>" + html;' +
+  '  document.body.append(f);' +
+  '});</script></body>'
+
 let b
 before(async () => {
   b = await startBrowser({
+    route (req, res) {
+      if (!req.url.startsWith(SINK)) return false
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(sinkPage)
+      return true
+    },
     modules: {
       '/__test/markdown-import.js': 'src/core/markdown-import.js',
       '/__test/body.js': 'src/core/body.js'
@@ -62,4 +78,40 @@ test('in the page, dangerous HTML goes and the Markdown around it stays', async 
     for (const kept of c.keeps) assert.ok(content.includes(kept), `${c.title}: ${JSON.stringify(kept)} in ${JSON.stringify(content)}`)
   })
   assert.deepEqual(page.errors, [])
+})
+
+async function openSink () {
+  const page = await b.newPage()
+  const dialogs = []
+  await page.route(url => !String(url).startsWith(b.url), route => route.abort())
+  page.on('dialog', d => { dialogs.push(d.message()); d.dismiss().catch(() => {}) })
+  await page.goto(b.url + SINK)
+  const render = html => page.evaluate(h => window.render(h), html)
+  return { page, dialogs, render }
+}
+
+test('no hostile legacy body runs script once reopened and republished, as the renderer shows it', async () => {
+  const markdown = new MarkdownIt({ html: true })
+  // The detector first: every raw body runs its script in the sink.
+  const { dialogs: rawDialogs, render: renderRaw, page: rawPage } = await openSink()
+  const live = HOSTILE_BODIES.filter(c => c.fires)
+  const silent = []
+  for (const c of live) {
+    const before = rawDialogs.length
+    const fired = rawPage.waitForEvent('dialog', { timeout: 10000 }).then(() => true, () => false)
+    await renderRaw(markdown.render(c.body))
+    if (!await fired && rawDialogs.length === before) silent.push(c.title)
+  }
+  assert.deepEqual(silent, [], 'raw bodies whose script did not run')
+
+  const studio = await openStudio(b)
+  const { results } = await roundTrip(studio, live.map(c => c.body))
+  const { dialogs, render, page } = await openSink()
+  for (const result of results) await render(markdown.render(result.republished))
+  // A live sentinel last proves the detector was still listening.
+  const sentinel = page.waitForEvent('dialog', { timeout: 10000 })
+  await render('<img src=x onerror="alert(\'sentinel\')">')
+  assert.equal((await sentinel).message(), 'sentinel')
+  assert.deepEqual(dialogs.filter(m => m !== 'sentinel'), [], 'republished bodies ran script')
+  assert.deepEqual(studio.errors, [])
 })
