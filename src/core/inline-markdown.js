@@ -27,7 +27,8 @@ function escapeInline (text) {
 }
 
 /**
- * Inline Markdown to HTML, in order: escape `&`, `<`, `>`; code spans;
+ * Inline Markdown to HTML, in order: escape `&`, `<`, `>`; backslash escapes
+ * and code spans; the references `&lt;`, `&gt;`, `&amp;`, `&quot;` and numeric ones;
  * `[text](address)` links (an address whose scheme is not http, https, mailto or
  * tel becomes about:blank#blocked);
  * `**strong**`; `*em*`. Underscore emphasis, images and autolinks stay text.
@@ -38,7 +39,12 @@ export function inlineMdToHtml (text) {
   const held = []
   const hold = html => `${HOLD_OPEN}${held.push(html) - 1}${HOLD_CLOSE}`
   let out = escapeInline(text == null ? '' : String(text))
-  out = out.replace(/`([^`]+)`/g, (_, code) => hold(`<code>${code}</code>`))
+  // Left to right, as Markdown reads them: a backslash before punctuation
+  // keeps it literal (the published body writes typed punctuation so; `&`,
+  // `<` and `>` are escaped already), and a code span keeps its text.
+  out = out.replace(/\\(&amp;|&lt;|&gt;|[!-%'-/:;=?@[-`{-~])|`([^`]+)`/g, (_, ch, code) => hold(ch ?? `<code>${code}</code>`))
+  // A character reference the body wrote for typed text stays that reference.
+  out = out.replace(/&amp;(lt|gt|amp|quot|#\d{1,7}|#x[0-9a-f]{1,6});/gi, (_, ref) => hold(`&${ref};`))
   out = out.replace(/\[([^\]]*)\]\(([^\s)]+)\)/g, (_, label, address) => {
     const href = isAllowedAddress(address) ? address.replace(/"/g, '&quot;') : BLOCKED_ADDRESS
     return `${hold(`<a href="${href}">`)}${label}</a>`

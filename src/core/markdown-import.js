@@ -13,6 +13,7 @@ const LIST_ITEM = /^\s*(?:[-*+]|(\d+)\.)\s+(\S.*)$/
 const TABLE_ROW = /^\s*\|.*\|\s*$/
 const TABLE_RULE = /^[\s|:-]*-[\s|:-]*$/
 const CITATION = /^\s*(?:—|--|-)\s*(\S.*)$/
+const HARD_BREAK = '\uE002'
 const escapeCode = s => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
 const isBlank = line => line.trim() === ''
 
@@ -36,8 +37,13 @@ export function blocksFromMarkdown (markdown, { sanitise = sanitiseHtml } = {}) 
   const blocks = []
   let paragraph = []
   const closeParagraph = () => {
-    const text = paragraph.join(' ')
-    if (text.trim()) blocks.push({ type: 'text', html: inlineMdToHtml(text) })
+    // A line ending in a backslash or two spaces is a hard break: the
+    // published body writes Shift+Enter that way, and it reads back as <br>.
+    const text = paragraph.map((l, k) => {
+      if (k === paragraph.length - 1) return l.text.replace(/\\$/, '')
+      return l.hard ? l.text.replace(/\\$/, '') + HARD_BREAK : l.text + ' '
+    }).join('')
+    if (text.trim()) blocks.push({ type: 'text', html: inlineMdToHtml(text).split(HARD_BREAK).join('<br>') })
     paragraph = []
   }
   const addRaw = content => { if (content.trim()) blocks.push({ type: 'raw', content }) }
@@ -122,7 +128,7 @@ export function blocksFromMarkdown (markdown, { sanitise = sanitiseHtml } = {}) 
       continue
     }
 
-    paragraph.push(line.trim())
+    paragraph.push({ text: line.trim(), hard: /(?:^|[^\\])(?:\\\\)*\\$/.test(line) || / {2,}$/.test(lines[i - 1]) })
   }
   closeParagraph()
   if (!blocks.length) blocks.push({ type: 'text', html: '' })

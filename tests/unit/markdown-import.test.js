@@ -67,7 +67,10 @@ const CASES = [
     ]
   },
   { title: 'an HTML run that sanitises to nothing adds no block', md: '<script>alert(1)</script>', blocks: [{ type: 'text', html: '' }] },
-  { title: 'carriage returns are line ends', md: '# A\r\nb\rc', blocks: [{ type: 'heading', level: 2, text: 'A' }, { type: 'text', html: 'b c' }] }
+  { title: 'carriage returns are line ends', md: '# A\r\nb\rc', blocks: [{ type: 'heading', level: 2, text: 'A' }, { type: 'text', html: 'b c' }] },
+  // What the published body writes for typed text reads back as that text.
+  { title: 'a backslash or two spaces at a line end is a hard break', md: 'one\\\ntwo  \nthree\\', blocks: [{ type: 'text', html: 'one<br>two<br>three' }] },
+  { title: 'escaped punctuation and references stay the typed text', md: '\\# not \\*x\\* \\_y\\_ \\[z\\] \\`c\\` 1\\. &lt;b&gt; &amp;copy; \\\\', blocks: [{ type: 'text', html: '# not *x* _y_ [z] `c` 1. &lt;b&gt; &amp;copy; \\' }] }
 ]
 
 test('Markdown import', async t => {
