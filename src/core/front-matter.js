@@ -285,13 +285,10 @@ function readMetadata (block) {
     }
     else if (value === '' && following.some(l => l.trim())) data[key] = nestedValue(following)
     else if (!KNOWN.has(key) || !/^(?:null|~|Null|NULL)$/.test(value)) {
-      const scalar = readScalar(value)
-      // A quoted value may go on over the next lines; YAML folds them with spaces.
-      data[key] = scalar.text
-      if (!scalar.quoted && value === '' && following.length === 0) data[key] = ''
-      if (/^["']/.test(value) && following.length && readScalar([value, ...following.map(l => l.trim())].join(' ')).quoted) {
-        data[key] = readScalar([value, ...following.map(l => l.trim())].join(' ')).text
-      }
+      // A value may go on over the next indented lines; YAML folds them with spaces.
+      const more = following.filter(l => l.trim() && !/^\s*#/.test(l)).map(l => l.trim())
+      const whole = more.length ? readScalar([value, ...more].join(' ')) : null
+      data[key] = whole && (whole.quoted || !/^["']/.test(value)) ? whole.text : readScalar(value).text
     }
     chunk.value = structuredClone(data[key])
   }

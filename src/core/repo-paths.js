@@ -20,13 +20,3 @@ export const imagesDir = slug => `${IMAGES_ROOT}/${checkSlug(slug)}`
 export const postUrl = slug => `/blog/${checkSlug(slug)}/`
 /** The blog's address of a committed image-block file. */
 export const imageUrl = (slug, file) => `/images/posts/${checkSlug(slug)}/${file}`
-
-/**
- * The slug a repository path belongs to (post file, sidecar, photo or image
- * folder), or null for any other path.
- */
-export function slugOfPath (path) {
-  const p = String(path ?? '')
-  const m = new RegExp(`^(?:${BLOG_DIR}/([^/]+)\\.md|${BLOCKS_DIR}/([^/]+)\\.json|${PHOTOS_ROOT}/([^/]+)/.+|${IMAGES_ROOT}/([^/]+)/.+)$`).exec(p)
-  return m ? (m[1] ?? m[2] ?? m[3] ?? m[4]) : null
-}

@@ -131,7 +131,17 @@ test('the reader: booleans, numbers that stay text, lists and citations', () => 
     ['tags: ["a\\"b"]', { tags: ['a"b'] }],
     ['title: "a"\ntitle: "b"', { title: 'b' }],
     ['__proto__: "x"', {}],
-    ['tags:\n  - alpha\n  - "beta"\nnext: 1', { tags: ['alpha', 'beta'], next: 1 }]
+    ['tags:\n  - alpha\n  - "beta"\nnext: 1', { tags: ['alpha', 'beta'], next: 1 }],
+    // Hand-written YAML forms read as a YAML reader reads them.
+    ["title: 'it''s' # a comment", { title: "it's" }],
+    ['title: "tab\\there \\u00e9 \\"q\\""', { title: 'tab\there é "q"' }],
+    ['description: plain\n  and more', { description: 'plain and more' }],
+    ['description: >-\n  folded\n  text', { description: 'folded text' }],
+    ['description: |\n  kept\n  lines\n', { description: 'kept\nlines' }],
+    ['image: null\nglyph: ~', {}],
+    ['citations:\n  - id: c1\n    text: "One"', { citations: [{ id: 'c1', text: 'One' }] }],
+    ['aliases:\n  - /a\n  - /b', { aliases: ['/a', '/b'] }],
+    ['seo:\n  robots: noindex', { seo: { robots: 'noindex' } }]
   ]
   for (const [lines, data] of cases) {
     assert.deepEqual(parse(`---\n${lines}\n---\nB`).data, data, lines)
