@@ -151,7 +151,9 @@ function escapeLineStart (line) {
 export function codeSpan (code) {
   const longest = Math.max(0, ...(code.match(/`+/g) || []).map(run => run.length))
   const fence = '`'.repeat(longest + 1)
-  return longest || /^ .* $|^`|`$/.test(code) ? `${fence} ${code} ${fence}` : fence + code + fence
+  // The renderer takes one space off each end when both ends have one.
+  const padded = longest || /^`|`$/.test(code) || (/^ [\s\S]* $/.test(code) && code.trim())
+  return padded ? `${fence} ${code} ${fence}` : fence + code + fence
 }
 
 // A link address: bare when nothing in it could end or change it, else in
@@ -163,8 +165,10 @@ function linkDestination (href) {
 }
 
 const WS = /\s/u
-const PUNCT_BROAD = /[\p{P}\p{S}]/u
-const PUNCT_NARROW = /[!-/:-@[-`{-~\p{P}]/u
+// The placeholders stand for character references, which begin with `&`
+// and end with `;`: punctuation to the renderer.
+const PUNCT_BROAD = /[\p{P}\p{S}\uE000\uE001]/u
+const PUNCT_NARROW = /[!-/:-@[-`{-~\p{P}\uE000\uE001]/u
 // Both readings of "punctuation" (with or without symbols) must agree that a
 // delimiter opens or closes, or the element is written as HTML instead.
 const opens = (prev, first) => !PUNCT_BROAD.test(first) || prev === null || WS.test(prev) || PUNCT_NARROW.test(prev)

@@ -2,6 +2,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeGithub } from '../../src/core/github.js'
 import { makePosts } from '../../src/core/posts.js'
+import { localSlugs } from '../../src/core/local-slugs.js'
+import { makeMemoryStorage } from '../../src/core/storage.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { blogFiles, TRIP_BODY } from '../fixtures/posts/blog.js'
 
@@ -228,6 +230,20 @@ test('suggestSlug and uniqueSlug: the first free slug, tried one after the other
       contents('public/images/posts')
     ], 'four folder listings however many candidates')
   }
+})
+
+test('a free slug avoids the local block drafts and conversations of this device', async () => {
+  const storage = makeMemoryStorage()
+  await storage.put('blockdrafts', { id: 'trip-notes', doc: { version: 1, blocks: [] } })
+  await storage.put('threads', { id: 'tide', turns: [] })
+  await storage.put('blockdrafts', { id: '__untitled__', doc: { version: 1, blocks: [] } })
+  const { posts } = setup({ localSlugs: () => localSlugs(storage) })
+  assert.equal(await posts.suggestSlug('Trip notes'), 'trip-notes-2')
+  assert.equal(await posts.suggestSlug('Tide'), 'tide-2')
+  assert.equal(await posts.suggestSlug('Fresh'), 'fresh')
+  // Copies choose their slug the same way.
+  await storage.put('blockdrafts', { id: 'trip-copy', doc: { version: 1, blocks: [] } })
+  assert.equal((await posts.duplicatePost('trip')).slug, 'trip-copy-2')
 })
 
 test('listMediaImages: the images one folder under the public image folder, grouped and ordered', async () => {

@@ -75,6 +75,9 @@ test('listing order: IndexedDB by ascending key, memory by first insertion', asy
     for (const id of ids) await s.put('versions', { id })
     await s.put('versions', { id: 'v-b-2', label: 'again' })
     assert.deepEqual((await s.all('versions')).map(r => r.id), expected, name)
+    // The ids alone, in the same order, without reading the records.
+    assert.deepEqual(await s.keys('versions'), expected, `${name} keys`)
+    await assert.rejects(s.keys('__proto__'), { code: 'UNKNOWN_STORE' })
   }
 })
 
