@@ -66,6 +66,15 @@ function readInline (html, unknown) {
   let skipSup = false
   const out = () => paragraphs[paragraphs.length - 1]
   const newParagraph = () => { if (out().length) paragraphs.push([]) }
+  // Two code elements side by side are one span: their backticks would
+  // otherwise run together into one longer fence.
+  const pushCode = text => {
+    if (!text) return
+    const item = { kind: 'code', text, b: marks.b > 0, i: marks.i > 0, link }
+    const last = out()[out().length - 1]
+    if (last && last.kind === 'code' && last.b === item.b && last.i === item.i && last.link === item.link) last.text += text
+    else out().push(item)
+  }
   const pushText = raw => {
     if (skipSup || !raw) return
     if (code !== null) { code += raw; return }
@@ -88,8 +97,7 @@ function readInline (html, unknown) {
     if (skipSup) { if (closing && name === 'sup') skipSup = false; continue }
     if (code !== null) {
       if (closing && name === 'code') {
-        const text = decodeReferences(code.replace(/<[^>]*>/g, '')).replace(/\s*\n\s*/g, ' ')
-        if (text) out().push({ kind: 'code', text, b: marks.b > 0, i: marks.i > 0, link })
+        pushCode(decodeReferences(code).replace(/\s*\n\s*/g, ' '))
         code = null
       }
       continue
@@ -122,8 +130,7 @@ function readInline (html, unknown) {
   pushText(source.slice(last))
   if (code !== null) {
     // An unclosed code element: what follows it is its text.
-    const text = decodeReferences(code.replace(/<[^>]*>/g, '')).replace(/\s*\n\s*/g, ' ')
-    if (text) out().push({ kind: 'code', text, b: marks.b > 0, i: marks.i > 0, link })
+    pushCode(decodeReferences(code).replace(/\s*\n\s*/g, ' '))
   }
   return paragraphs.filter(p => p.length)
 }
@@ -174,6 +181,13 @@ const PUNCT_NARROW = /[!-/:-@[-`{-~\p{P}\uE000\uE001]/u
 const opens = (prev, first) => !PUNCT_BROAD.test(first) || prev === null || WS.test(prev) || PUNCT_NARROW.test(prev)
 const closes = (lastChar, next) => !PUNCT_BROAD.test(lastChar) || next === null || WS.test(next) || PUNCT_NARROW.test(next)
 
+// Whole characters, not halves of a surrogate pair: an emoji is a symbol.
+const firstChar = text => String.fromCodePoint(text.codePointAt(0))
+const lastChar = text => {
+  const end = text.length - 1
+  return end > 0 && /[\uDC00-\uDFFF]/.test(text[end]) && /[\uD800-\uDBFF]/.test(text[end - 1]) ? text.slice(end - 1) : text[end]
+}
+
 const isBlankUnit = u => u.kind === 'text' && u.text.trim() === ''
 
 /**
@@ -215,12 +229,12 @@ function writeUnits (units, order, edges) {
       return
     }
     const next = written[k + 1]
-    const prevChar = md ? md[md.length - 1] : (edges.left === 'group' ? '*' : null)
-    const nextChar = next ? next.md[0] : (edges.right === 'group' ? '*' : null)
+    const prevChar = md ? lastChar(md) : (edges.left === 'group' ? '*' : null)
+    const nextChar = next ? firstChar(next.md) : (edges.right === 'group' ? '*' : null)
     const touches = (k === 0 ? edges.left === 'group' : written[k - 1].endsGroup) ||
       (next ? next.startsGroup : edges.right === 'group') ||
       run.startsGroup || run.endsGroup || prevChar === '*' || nextChar === '*'
-    const markdown = !touches && opens(prevChar, run.md[0]) && closes(run.md[run.md.length - 1], nextChar)
+    const markdown = !touches && opens(prevChar, firstChar(run.md)) && closes(lastChar(run.md), nextChar)
     md += markdown ? delimiter + run.md + delimiter : `<${tag}>${run.md}</${tag}>`
     if (k === 0) startsGroup = true
     endsGroup = true

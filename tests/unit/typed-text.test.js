@@ -39,8 +39,9 @@ function shapeOf (html) {
     if (tag === 'B' || tag === 'STRONG') inner.b = true
     if (tag === 'I' || tag === 'EM') inner.i = true
     if (tag === 'CODE') inner.code = true
-    // A link label holds plain text: marks inside a link are not compared.
-    if (tag === 'A' && node.hasAttribute('href')) Object.assign(inner, { href: new URL(node.getAttribute('href'), 'https://blog.example/').href, b: false, i: false })
+    // A link label holds plain text: marks and code inside a link are not compared.
+    if (tag === 'A' && node.hasAttribute('href')) Object.assign(inner, { href: new URL(node.getAttribute('href'), 'https://blog.example/').href, b: false, i: false, code: false })
+    if (inner.href) Object.assign(inner, { b: false, i: false, code: false })
     for (const child of node.childNodes) walk(child, inner)
     if (block) paragraphs.push([[]])
   }
@@ -62,8 +63,10 @@ function shapeOf (html) {
       let end = chars.length
       while (start < end && chars[start].ch === ' ' && !chars[start].code) start++
       while (end > start && chars[end - 1].ch === ' ' && !chars[end - 1].code) end--
-      // A marked space between words reads as a plain one.
-      return runsOf(chars.slice(start, end).map(c => (c.ch === ' ' && !c.code ? { ...c, b: false, i: false } : c)))
+      // A marked space between words reads as a plain one, and spaces in a
+      // row (pasted no-break spaces too) as one.
+      const plain = chars.slice(start, end).map(c => (/\s/.test(c.ch) && !c.code ? { ...c, ch: ' ', b: false, i: false } : c))
+      return runsOf(plain.filter((c, k) => !(c.ch === ' ' && !c.code && k > 0 && plain[k - 1].ch === ' ' && !plain[k - 1].code)))
     })
     while (tidy.length && !tidy[0].length) tidy.shift()
     while (tidy.length && !tidy[tidy.length - 1].length) tidy.pop()
@@ -88,6 +91,30 @@ test('typed text reaches the blog as the editor shows it', async t => {
       // One text block never turns into anything but paragraphs.
       assert.doesNotMatch(html, /<(?:h\d|ul|ol|li|pre|blockquote|hr|table|script|img)\b/, html)
     })
+  }
+})
+
+// Random editor HTML from the pieces typing and formatting produce; a fixed
+// seed keeps every run the same.
+test('random typed and formatted text renders as the editor shows it', () => {
+  let seed = 11
+  const rand = n => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n }
+  const words = ['a', 'Owl', '1.', '#', '-', '*', '_', '`', '[x]', '\\', '&amp;', '&lt;', '&gt;', '"', '.', ',', ':', '=', '|', '~', '!', '(', ')', '🦉', 'é', '&nbsp;', ' ', ' ', ' ']
+  const wraps = [['<b>', '</b>'], ['<i>', '</i>'], ['<strong>', '</strong>'], ['<em>', '</em>'], ['<code>', '</code>'], ['<a href="https://a.example/p">', '</a>']]
+  const piece = depth => {
+    const r = rand(10)
+    if (r < 5 || depth > 2) return words[rand(words.length)]
+    if (r < 8) {
+      const [open, close] = wraps[rand(wraps.length)]
+      const inner = Array.from({ length: 1 + rand(3) }, () => piece(depth + 1)).join('')
+      return open + (open === '<code>' ? inner.replace(/<[^>]*>/g, '') : inner) + close
+    }
+    return r === 8 ? '<br>' : '<div>' + words[rand(words.length)] + '</div>'
+  }
+  for (let n = 0; n < 400; n++) {
+    const html = Array.from({ length: 1 + rand(6) }, () => piece(0)).join('')
+    const rendered = md.render(serialiseBlocks([{ type: 'text', html }]))
+    assert.deepEqual(shapeOf(rendered), shapeOf(html), `${JSON.stringify(html)}\n${JSON.stringify(serialiseBlocks([{ type: 'text', html }]))}\n${rendered}`)
   }
 })
 
