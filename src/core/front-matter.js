@@ -1,6 +1,8 @@
 // The post file: a front matter block of metadata, a blank line, the body.
-// A small YAML subset written and read by hand: every line has one fixed form,
-// so the blog's own YAML reader and ours agree on what a file says.
+// A small YAML subset written and read by hand: every line the studio writes
+// has one fixed form, so the blog's own YAML reader and ours agree on what a
+// file says; lines an author wrote that the studio does not model are kept
+// as they were.
 
 /** The set of metadata keys, in the order they are written. */
 export const KNOWN_KEYS = new Set([
@@ -249,7 +251,7 @@ function chunksOf (block) {
     const continues = last && last.key !== null && (/^[ \t]/.test(line) || /^-(?:\s|$)/.test(line) || (line === '' && last.open))
     if (continues) last.lines.push(line)
     else if (m && m[1] !== '__proto__') chunks.push({ key: m[1], value: m[2].trim(), lines: [line], open: /^[|>]/.test(m[2].trim()) })
-    else chunks.push({ key: null, lines: [line] })
+    else if (line.trim()) chunks.push({ key: null, lines: [line] })
   }
   // Blank lines a block scalar does not end with belong after it.
   for (const chunk of chunks) {

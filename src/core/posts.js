@@ -127,8 +127,9 @@ const referenceNeedle = path => path.startsWith(`${IMAGES_ROOT}/`)
  * The post operations over GitHub client `gh` (makeGithub). `now` gives the
  * clock (dates of duplicates and publishes, and whether a go-live time has
  * passed); `localSlugs()` the slugs that hold work kept on this device,
- * which a free slug must avoid as it avoids the repository's. Every operation is async and returns plain data; errors carry
- * `status` (400 bad slug or document, 404 absent post, or GitHub's own).
+ * which a free slug must avoid as it avoids the repository's. Every
+ * operation is async and returns plain data; errors carry `status` (400 bad
+ * slug or document, 404 absent post, or GitHub's own).
  */
 export function makePosts (gh, { now = () => new Date(), localSlugs = async () => [] } = {}) {
   const today = () => now().toISOString().slice(0, 10)
