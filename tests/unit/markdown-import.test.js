@@ -119,6 +119,33 @@ test('the legacy raw block loses dangerous HTML and keeps the Markdown around it
   }
 })
 
+// Random bodies from the pieces that make the splitter and the renderer
+// disagree (fences, containers, backticks, pipes, comments, autolinks, tags);
+// a fixed seed keeps every run the same.
+test('random hostile bodies lose every live handler as the renderer reads them', () => {
+  const pieces = ['```', '~~~', '    ', '  ', '> ', '- ', '1. ', '`', '``', '|', '\n', '\n\n', '<img src=x onerror=alert(1)>', '<!--', '-->', '<!-->',
+    '<a title="`">', '</a>', '<div>', '</div>', 'text', '# ', '\\', '](', '<', '>', '"', "'", '<http://a`b>', '<x@y.z>', '***', '---',
+    '<script>', '</script>', '<pre>', '\t', '[a]: ', '<?', '?>', '<![CDATA[', ']]>', '<!X ', '&lt;']
+  const markdown = new MarkdownIt({ html: true })
+  const { document } = new JSDOM('').window
+  const live = html => {
+    document.body.innerHTML = html
+    return document.body.querySelectorAll('script').length +
+      [...document.body.querySelectorAll('*')].filter(el => [...el.attributes].some(a => /^on/i.test(a.name))).length
+  }
+  let seed = 1
+  const rand = n => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n }
+  let hostile = 0
+  for (let n = 0; n < 500; n++) {
+    const body = Array.from({ length: 2 + rand(14) }, () => pieces[rand(pieces.length)]).join('')
+    if (!live(markdown.render(body))) continue
+    hostile++
+    const content = rawDocFromMarkdown(body, { sanitise: domSanitise }).blocks[0].content
+    assert.equal(live(markdown.render(content)), 0, `${JSON.stringify(body)} kept live as ${JSON.stringify(content)}`)
+  }
+  assert.ok(hostile > 50, `the detector found ${hostile} live bodies`)
+})
+
 test('with nothing to clean the text comes back as given', () => {
   assert.equal(sanitiseMarkdownHtml(undefined), '')
   assert.equal(rawDocFromMarkdown('plain').blocks[0].content, 'plain')
