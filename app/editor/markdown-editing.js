@@ -58,9 +58,9 @@ export function maybeAutoformat (e, block, editable) {
   if (!rule) return false
   e.preventDefault()
   const html = editable.innerHTML
-  // The heading and quote keep only the plain text: a link's address or a
-  // footnote's reference would be gone for good, so the paragraph stays one
-  // undo away.
+  // The heading and quote keep only the plain text: formatting, a link's
+  // address or a footnote's reference would be gone for good, so a
+  // paragraph with any markup stays one undo away.
   if (conversionLosesContent(html)) {
     block.html = html
     pushHistory()

@@ -2,7 +2,7 @@
 // publishes openCmdk and closeCmdk.
 import { editor } from '../editor-state.js'
 import { go, toast, showError, navigation } from '../../page-functions.js'
-import { topLayer } from '../../ui/surfaces.js'
+import { topLayer, OVERLAY_SELECTOR } from '../../ui/surfaces.js'
 import { buildPaletteEntries, PALETTE_TEXTS } from './palette-entries.js'
 import { makeCommandPalette } from './command-palette.js'
 import { installKeyLayers } from '../focus/key-layers.js'
@@ -73,7 +73,8 @@ export function installPalette (win, { picker, templates, slash, focus, plusShee
     slash,
     focus,
     plusSheet,
-    surfaceOpen: () => topLayer(doc) !== null
+    surfaceOpen: () => topLayer(doc) !== null,
+    modalOpen: () => [...doc.querySelectorAll(OVERLAY_SELECTOR)].some(o => !o.hidden)
   })
   // The editor's own keys: Ctrl or Cmd + Enter runs the check with the publish action.
   doc.addEventListener('keydown', e => {
