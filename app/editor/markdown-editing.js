@@ -53,7 +53,9 @@ export function maybeAutoformat (e, block, editable) {
   before.selectNodeContents(editable)
   before.setEnd(caret.startContainer, caret.startOffset)
   const token = before.toString()
-  const whole = editable.textContent
+  // The browser types a no-break space where a plain one would collapse; the
+  // heading's one-line field has no such need.
+  const whole = editable.textContent.replace(/\u00a0/g, ' ')
   const rule = autoformatRule(token, whole)
   if (!rule) return false
   e.preventDefault()

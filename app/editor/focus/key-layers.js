@@ -11,9 +11,10 @@ const OWN_ESCAPE = '.link-pop'
  * Install over `win`. `layers` {palette {toggle, isOpen, close}, slash
  * {isOpen, close}, focus {toggle, isOn, set}, plusSheet() → {isOpen, close}
  * or null, surfaceOpen() → true while a sheet or overlay shows,
- * modalOpen() → true while a centred dialog shows}.
+ * modalOpen() → true while a centred dialog shows, formatBar {isOpen, close}
+ * (the bar over a text selection)}.
  */
-export function installKeyLayers (win, { palette, slash, focus, plusSheet, surfaceOpen, modalOpen = () => false }) {
+export function installKeyLayers (win, { palette, slash, focus, plusSheet, surfaceOpen, modalOpen = () => false, formatBar = null }) {
   const doc = win.document
   doc.addEventListener('keydown', e => {
     const mod = (e.ctrlKey || e.metaKey) && !e.altKey
@@ -36,7 +37,8 @@ export function installKeyLayers (win, { palette, slash, focus, plusSheet, surfa
     const close = palette.isOpen() ? palette.close
       : slash.isOpen() ? slash.close
         : plus?.isOpen() ? plus.close
-          : null
+          : formatBar?.isOpen() && !surfaceOpen() ? formatBar.close
+            : null
     if (close) {
       close()
       // Taken: no sheet, dialog or focus mode underneath also answers it,
