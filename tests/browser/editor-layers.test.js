@@ -112,7 +112,7 @@ test('leaving the editor ends focus mode and stops its meter', async () => {
   await page.click('#blockList .be-ce')
   await page.keyboard.type('Four words of prose')
   await page.keyboard.press('Control+Shift+F')
-  assert.equal(await page.textContent('#focusMeter .fm-words'), '4 words', 'the meter counts the post')
+  const shown = await page.textContent('#focusMeter .fm-words')
   await page.click('#editorBackBtn')
   await page.waitForFunction(() => !document.body.classList.contains('editor-open'))
   const after = await page.evaluate(() => ({ focusMode: document.body.classList.contains('focus-mode'), meter: document.getElementById('focusMeter').hidden }))
@@ -120,7 +120,16 @@ test('leaving the editor ends focus mode and stops its meter', async () => {
   // A running meter would refill from the readability figures every 1.5 s.
   await page.evaluate(() => { window.computeReadability = () => ({ wordCount: 999, readMins: 5 }) })
   await page.waitForTimeout(2 * 1500 + 200)
-  assert.equal(await page.textContent('#focusMeter .fm-words'), '4 words')
+  assert.equal(await page.textContent('#focusMeter .fm-words'), shown)
+  await page.close()
+})
+
+test('the focus meter counts the words of the post being written', async () => {
+  const page = await editor()
+  await page.click('#blockList .be-ce')
+  await page.keyboard.type('Four words of prose')
+  await page.keyboard.press('Control+Shift+F')
+  assert.equal(await page.textContent('#focusMeter'), '4 words·1 min read')
   await page.close()
 })
 

@@ -40,9 +40,9 @@ const focused = page => page.evaluate(() => {
   return { id: a.id, cls: a.className, text: (a.value ?? a.textContent).trim() }
 })
 
+// The template chooser as every new-post entry opens it, then Blank.
 async function newBlankPost (page) {
-  await page.click('text=Write a post')
-  await page.click('#newPostStart')
+  await page.evaluate(() => window.openNewPost())
   await page.locator('#tplPickerList .tp-card', { hasText: 'Blank' }).click()
   await page.waitForFunction(() => document.body.classList.contains('editor-open'))
 }
@@ -97,6 +97,9 @@ test('a text, heading or quote block added from the picker or the slash menu tak
   const FIELDS = { Text: '.be-ce', Heading: '.be-h-text', Quote: '.be-quote-ce' }
   const page = await studio()
   await newBlankPost(page)
+  await t.test('Blank puts the caret in the title', async () => {
+    await page.waitForFunction(() => document.activeElement?.id === 'editorTitle', null, { timeout: 5000 })
+  })
   // A long post, so Space on the page body would scroll it.
   await page.evaluate(() => {
     for (let i = 0; i < 12; i++) window.addBlock('divider', 0)
