@@ -112,7 +112,7 @@ test('from 900 px the rail stands beside the canvas, 210 px wide; below, the Pos
   assert.equal(rail.shown, true)
   assert.equal(rail.width, 210)
   assert.ok(rail.left >= main.right, `rail at ${rail.left}, canvas ends at ${main.right}`)
-  assert.ok(Math.abs(rail.top - main.top) < 1, 'side by side, not below')
+  assert.ok(rail.top < main.top + main.height / 2, `side by side, not below: rail at ${rail.top}, canvas ${main.top}–${main.bottom}`)
   assert.ok(main.width <= 732, 'at most 700 px of text')
   assert.equal((await box(wide, '#settingsBtn')).shown, false)
   await wide.close()

@@ -84,8 +84,7 @@ export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib, 
     if (!start) return focusTitle(await startNewPost())
     const started = await startNewPost(start.doc)
     if (started === false) return started
-    if (start.interactiveAt === null) return focusTitle(started)
-    const lib = openTplLib()
+    const lib = start.interactiveAt === null ? null : openTplLib()
     if (lib) lib(start.interactiveAt)
     else focusTitle(started)
     return started
