@@ -41,22 +41,31 @@ async function studio (settings = null, { origin = b.url, init } = {}) {
   return page
 }
 
-async function saveAndStart (page, { owner = 'ada', repo, branch, token = 'tok-ada' }) {
+async function fillSetup (page, { owner = 'ada', repo, branch, token = 'tok-ada' }) {
   await page.fill('#byok-owner', owner)
   await page.fill('#byok-repo', repo)
   await page.fill('#byok-branch', branch)
   await page.fill('#byok-token', token)
   await page.evaluate(() => { document.getElementById('byok-msg').textContent = '' })
+}
+
+/** Save & start that is refused: the message line's final text. */
+async function refusedWith (page, values) {
+  await fillSetup(page, values)
   await page.click('#byok-save')
   await page.waitForFunction(() => {
-    const t = document.getElementById('byok-msg').textContent
+    const t = document.getElementById('byok-msg')?.textContent
     return t && !t.startsWith('Checking')
   })
   return text(page, '#byok-msg')
 }
 
-async function reloadsIntoStudio (page) {
-  await page.waitForEvent('load')
+/** Save & start that succeeds: the page reloads into the studio. */
+async function savesAndReloads (page, values) {
+  await fillSetup(page, values)
+  const loaded = page.waitForEvent('load')
+  await page.click('#byok-save')
+  await loaded
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && document.getElementById('app')?.hidden === false)
 }
 
@@ -69,13 +78,11 @@ test('Save & start checks the repo and its branch and says what is wrong; nothin
     { repo: 'bare', branch: 'main', says: '“ada/bare” is empty — add a first file on GitHub (a README will do), then try again.' }
   ]
   for (const c of cases) {
-    assert.equal(await saveAndStart(page, c), c.says, c.repo)
+    assert.equal(await refusedWith(page, c), c.says, c.repo)
     assert.equal(await page.$eval('#byok-save', el => el.disabled), false)
     assert.deepEqual(await stored(page), {}, `${c.repo}: nothing saved`)
   }
-  const reload = reloadsIntoStudio(page)
-  assert.equal(await saveAndStart(page, { repo: 'blog', branch: 'trunk' }), 'Saved. Loading…')
-  await reload
+  await savesAndReloads(page, { repo: 'blog', branch: 'trunk' })
   assert.equal((await stored(page)).ghBranch, 'trunk')
   await page.close()
 })
@@ -98,9 +105,8 @@ test('the Connect view says what is wrong with a saved connection, and Change…
   await page.keyboard.press('Escape')
   assert.equal(await page.$('#byok-overlay'), null)
   await page.click('#connChange')
-  const reload = reloadsIntoStudio(page)
-  assert.equal(await saveAndStart(page, { repo: 'blog', branch: 'trunk' }), 'Saved. Loading…')
-  await reload
+  await page.waitForSelector('#byok-overlay')
+  await savesAndReloads(page, { repo: 'blog', branch: 'trunk' })
   await page.click('#nav [data-section="settings"]')
   await page.click('#subnav [data-subv="connect"]')
   await page.waitForFunction(() => document.getElementById('connStatus')?.dataset.state === 'ok')
