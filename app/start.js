@@ -1,9 +1,11 @@
 // Wiring of the page-wide functions, the views and the boot; the page module
 // calls startStudio last, once the design system is installed.
-import { publishPageFunctions, navigation, api, toast, go, goSection, openDarkroom } from './page-functions.js'
+import { publishPageFunctions, navigation, api, toast, go, goSection, openDarkroom, classifyError } from './page-functions.js'
 import { installNoticeEvents } from './ui/notices.js'
 import { installStorageWarning, showStorageWarning } from './ui/storage-warning.js'
 import { installHome, loadHomeApps } from './views/home.js'
+import { installNewPost } from './views/new-post.js'
+import { makeConnectView } from './views/connect.js'
 import { makeBoot } from './boot.js'
 import { hookOf } from './page-hooks.js'
 
@@ -12,6 +14,9 @@ export function startStudio (win = window) {
   const doc = win.document
   publishPageFunctions(win)
   win.loadHomeApps = loadHomeApps
+  const connect = makeConnectView({ win, api, classifyError })
+  win.loadConnect = connect.loadConnect
+  win.refreshConnStatus = connect.refreshConnStatus
   navigation.install()
   installHome({
     doc,
@@ -23,6 +28,7 @@ export function startStudio (win = window) {
       else go('setup')
     }
   })
+  installNewPost({ doc, openNewPost: () => (typeof win.openNewPost === 'function' ? win.openNewPost() : undefined) })
   installStorageWarning(doc)
   installNoticeEvents(win, toast)
 

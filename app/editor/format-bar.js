@@ -118,6 +118,12 @@ function visibleRect (el) {
   return r.width || r.height ? r : null
 }
 
+/** Escape over the bar: its link popover first, else the bar itself. */
+export function dismissSelFmt () {
+  if (linkOpen()) callEditorHook('closeLinkPopover')
+  else hideSelFmt()
+}
+
 /** Lay the bar out over the current selection, or hide it when there is nothing to format. */
 export function positionSelFmt () {
   if (linkOpen()) return
@@ -152,8 +158,7 @@ export function installFormatBar (doc = document) {
   doc.addEventListener('scroll', hideSelFmt, true)
   doc.addEventListener('keydown', e => {
     if (e.key !== 'Escape' || !bar || bar.hidden) return
-    if (linkOpen()) callEditorHook('closeLinkPopover')
-    else hideSelFmt()
+    dismissSelFmt()
   })
   doc.addEventListener('focusout', () => {
     setTimeout(() => {

@@ -28,11 +28,12 @@ export function convertedFields (rule, rest, inlineMdToHtml) {
 
 /**
  * True when converting a block whose html is `html` would drop something the
- * author cannot type back from the plain text: a link's address or a
- * footnote's reference. Such a conversion takes an undo step first.
+ * plain text cannot carry: any markup at all (bold, italic, inline code, a
+ * line break, a link's address, a footnote's reference). Such a conversion
+ * takes an undo step first.
  */
 export function conversionLosesContent (html) {
-  return /<a[\s>]/i.test(String(html ?? '')) || /class="[^"]*\bfn-ref\b/i.test(String(html ?? ''))
+  return /<[a-z]/i.test(String(html ?? ''))
 }
 
 const MARKDOWN_LINE = /^\s*(?:#{1,6}\s|[-*+]\s|\d+\.\s|>\s|```|~~~|\|.*\|)/

@@ -53,14 +53,16 @@ export function maybeAutoformat (e, block, editable) {
   before.selectNodeContents(editable)
   before.setEnd(caret.startContainer, caret.startOffset)
   const token = before.toString()
-  const whole = editable.textContent
+  // The browser types a no-break space where a plain one would collapse; the
+  // heading's one-line field has no such need.
+  const whole = editable.textContent.replace(/\u00a0/g, ' ')
   const rule = autoformatRule(token, whole)
   if (!rule) return false
   e.preventDefault()
   const html = editable.innerHTML
-  // The heading and quote keep only the plain text: a link's address or a
-  // footnote's reference would be gone for good, so the paragraph stays one
-  // undo away.
+  // The heading and quote keep only the plain text: formatting, a link's
+  // address or a footnote's reference would be gone for good, so a
+  // paragraph with any markup stays one undo away.
   if (conversionLosesContent(html)) {
     block.html = html
     pushHistory()

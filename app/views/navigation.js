@@ -2,6 +2,7 @@
 // desktop) and the pills of the current section's views in the top bar.
 // `go` and `goSection` are the only ways any screen changes views.
 import { VIEW_SECTION, DARKROOM_LOADER, EDITOR_VIEW, EDITOR_SECTIONS, sectionById, sectionOfView } from './sections.js'
+import { firstFocusable } from '../ui/focus.js'
 
 /**
  * Navigation over `win`'s document. `hookOf(name)` gives a later feature's
@@ -47,10 +48,20 @@ export function makeNavigation ({ win, hookOf, mintPostSession, uploaderArgs }) 
     })))
   }
 
+  // A control pressed in the view that just hid would leave the keyboard on
+  // the page body; the shown view's first control takes it instead.
+  function handFocus (before, view) {
+    if (!before || before === doc.body || !before.isConnected) return
+    if (before.getClientRects().length > 0) return
+    const target = view ? firstFocusable(view) : null
+    if (target) target.focus()
+  }
+
   function go (viewId) {
     const id = String(viewId ?? '')
     const toEditor = id === EDITOR_VIEW
     const body = doc.body
+    const focused = doc.activeElement
     // Leaving the editor ends its post-session, so an AI answer that arrives
     // afterwards is dropped instead of written into a closed post.
     if (!toEditor && body.classList.contains('editor-open')) mintPostSession()
@@ -78,6 +89,7 @@ export function makeNavigation ({ win, hookOf, mintPostSession, uploaderArgs }) 
     if (toEditor) callHook('refreshEditorBack')
     renderSubnav(id)
     win.scrollTo(0, 0)
+    handFocus(focused, el(`v-${id}`))
   }
 
   function openDarkroom () {

@@ -273,6 +273,24 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
     }))
   }
 
+  /**
+   * Whether the configured repository and branch are there for this token:
+   * {repo, branch, empty, defaultBranch}. A repository GitHub does not show
+   * answers repo false; an empty one (no commit yet) has no branch. Other
+   * refusals and network failures throw.
+   */
+  async function checkRepo () {
+    const info = await noStore('GET', repoPath(), { absent: null })
+    if (!info) return { repo: false, branch: false, empty: false, defaultBranch: null }
+    const defaultBranch = typeof info.default_branch === 'string' && info.default_branch ? info.default_branch : null
+    const res = await send('GET', headRef(), { cache: 'no-store' })
+    // GitHub answers 409 "Git Repository is empty." for a repository without a commit.
+    if (res.status === 409) return { repo: true, branch: false, empty: true, defaultBranch }
+    if (res.status === 404) return { repo: true, branch: false, empty: false, defaultBranch }
+    if (!res.ok) throw await errorFromResponse(res)
+    return { repo: true, branch: true, empty: false, defaultBranch }
+  }
+
   async function whoami () {
     const u = await noStore('GET', '/user')
     return { login: u?.login, name: u?.name, avatar: u?.avatar_url }
@@ -332,6 +350,6 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
 
   return {
     getFile, putFile, putBinaryB64, deleteFile, listDir, getBinary, listTree, commitMany,
-    listRepos, whoami, generateFromTemplate, enablePages, setPagesDomain, getPages, repo
+    listRepos, whoami, checkRepo, generateFromTemplate, enablePages, setPagesDomain, getPages, repo
   }
 }

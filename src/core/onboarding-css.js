@@ -7,6 +7,10 @@ export const ONBOARDING_CSS = `
 /* The layer itself is the one scrolling surface: a nested scroller breaks
    touch hit-testing in some mobile web views. */
 #byok-overlay.byok-overlay { align-items: flex-start; overflow-y: auto; overscroll-behavior: contain; padding: 24px 0; }
+/* Status colours: the listed ones on the dark card; on the light card darker
+   ones, so every line keeps at least 4.5:1 against it. */
+#byok-overlay { --byok-error: #f472b6; --byok-neutral: #aebbd2; --byok-success: #2dd4bf; --byok-amber: #f4c06f; }
+:root[data-theme="light"] #byok-overlay { --byok-error: #c2185b; --byok-neutral: #4a505a; --byok-success: #0b7d6f; --byok-amber: #8a5300; }
 .byok-card { position: relative; box-sizing: border-box; width: 440px; max-width: 94vw; margin: auto; padding: 26px 22px 20px;
   background: var(--surface, #0b1120); color: var(--ink, #f4f7fd); border: 1px solid var(--line, rgba(140, 160, 200, .24));
   border-radius: var(--surface-radius, 16px); box-shadow: var(--surface-shadow, 0 24px 72px rgba(0, 0, 0, .38)); font-family: var(--font-body, system-ui, sans-serif); }
@@ -30,7 +34,7 @@ export const ONBOARDING_CSS = `
 .byok-box a, .byok-link { color: var(--acc, #64c6d3); font-weight: 600; text-decoration: none; }
 .byok-box a:hover, .byok-link:hover { text-decoration: underline; }
 .gh-chip { display: inline-flex; align-items: center; gap: 6px; margin: 4px 0 8px; padding: 4px 10px; border-radius: 999px; font-size: .85rem; font-weight: 600;
-  color: #2dd4bf; border: 1px solid color-mix(in srgb, #2dd4bf 45%, transparent); }
+  color: var(--byok-success); border: 1px solid color-mix(in srgb, var(--byok-success) 45%, transparent); }
 .gh-code { margin: 8px 0; font-family: ui-monospace, 'SFMono-Regular', Menlo, monospace; font-size: 1.9rem; font-weight: 700; letter-spacing: .22em; color: var(--ink, #f4f7fd); user-select: all; }
 .gh-poll { color: var(--faint, #6f7e98); }
 .byok-h3 { margin: 0 0 4px; font-family: var(--font-display, 'Space Grotesk', system-ui, sans-serif); font-size: 1.05rem; }
@@ -44,7 +48,7 @@ export const ONBOARDING_CSS = `
 .byok-sep { margin: 18px 0 0; border: 0; border-top: 1px solid var(--line, rgba(140, 160, 200, .24)); }
 .nb-result p { margin: 8px 0; }
 .nb-result ol { margin: 6px 0; padding-left: 1.3rem; font-size: .85rem; color: var(--mut, #aebbd2); }
-.nb-amber { color: #f4c06f !important; }
+.nb-amber { color: var(--byok-amber) !important; }
 .nb-url { word-break: break-all; }
 .byok-card code { font-size: .85em; padding: 0 4px; border-radius: 4px; background: var(--bg-1, #080c16); }
 `

@@ -3,7 +3,7 @@
 // until a road that succeeded reloads the page, or until it is closed on a
 // studio that is already configured. The roads themselves are onboarding.js.
 import {
-  TONES, TEXTS, AI_PROVIDERS, HERO_FIGURES, DEFAULT_HERO, RELOAD_DELAY_MS,
+  TONES, TEXTS, AI_PROVIDERS, keepingTexts, HERO_FIGURES, DEFAULT_HERO, RELOAD_DELAY_MS,
   templateOf, keyPlaceholder, providerOf, verificationLink, markTourPending,
   saveAndStart, signIn, useRepo, createBlog
 } from './onboarding.js'
@@ -89,12 +89,12 @@ const signInBlock = () => `
   </details>
 </div>`
 
-const cardMarkup = signInOffered => `
+const cardMarkup = (signInOffered, keeping) => `
 <div class="byok-card" role="dialog" aria-modal="true" aria-labelledby="byok-title">
   <button id="byok-close" class="byok-close" type="button" aria-label="Close setup" title="Close">×</button>
   <h2 id="byok-title" class="byok-title">Set up <span class="byok-brand">Quirelle</span></h2>
-  <p class="byok-lead">Connect your GitHub account and (optionally) an AI provider. Everything stays in this browser.</p>
-  <p class="byok-note">Your keys are stored only in this browser — never on a server. They go straight to GitHub and your AI provider.</p>
+  <p class="byok-lead">${escapeAttr(keeping.lead)}</p>
+  <p class="byok-note">${escapeAttr(keeping.note)}</p>
   ${signInOffered ? signInBlock() : manualFields()}
   <hr class="byok-sep">
   <div class="byok-field">
@@ -168,7 +168,7 @@ export function makeOnboarding ({ win, config, refresh, ghClientId = '', relayBa
     ensureStyle(doc)
     const overlay = el(doc, 'div', undefined, 'pp-overlay byok-overlay')
     overlay.id = OVERLAY_ID
-    overlay.innerHTML = cardMarkup(signInOffered)
+    overlay.innerHTML = cardMarkup(signInOffered, keepingTexts(config.secretStorage?.()))
     doc.body.appendChild(overlay)
     const $ = id => doc.getElementById(id)
 

@@ -5,6 +5,7 @@
 // the overlay (onboarding-overlay.js) only wires them to its controls.
 import { isNetworkError, blogUrl } from './connection.js'
 import { SITE_PATH } from './site-config.js'
+import { REPO_TEXTS, checkRepository } from './repo-check.js'
 
 export const DEFAULT_TEMPLATE = Object.freeze({ owner: 'Ostrel-projects', repo: 'quirelle-template' })
 export const RELOAD_DELAY_MS = 400
@@ -14,7 +15,14 @@ export const NAME_TRIES = 5
 export const SET_UP_MESSAGE = 'Set up blog'
 export const TOUR_PENDING_KEY = 'brix.studio.firstPostTour.pending'
 
-export const TONES = Object.freeze({ error: '#f472b6', neutral: '#aebbd2', success: '#2dd4bf', amber: '#f4c06f' })
+// Each tone is a colour of the overlay's own (onboarding-css.js): the listed
+// colours on the dark card, darker ones that keep 4.5:1 on the light card.
+export const TONES = Object.freeze({
+  error: 'var(--byok-error, #f472b6)',
+  neutral: 'var(--byok-neutral, #aebbd2)',
+  success: 'var(--byok-success, #2dd4bf)',
+  amber: 'var(--byok-amber, #f4c06f)'
+})
 
 export const TEXTS = Object.freeze({
   notConfigured: 'Connect GitHub to continue — that’s where your blog is saved.',
@@ -35,6 +43,29 @@ export const TEXTS = Object.freeze({
   createFailed: 'Could not create the blog: ',
   createFailedBare: 'Could not create the blog — try again.'
 })
+
+/**
+ * The card's two opening lines for where the keys are kept (the settings'
+ * secretStorage): the browser's storage on the web, the system secret store
+ * or the shell's private file on the desktop.
+ */
+export const KEEPING_TEXTS = Object.freeze({
+  browser: Object.freeze({
+    lead: 'Connect your GitHub account and (optionally) an AI provider. Everything stays in this browser.',
+    note: 'Your keys are stored only in this browser — never on a server. They go straight to GitHub and your AI provider.'
+  }),
+  system: Object.freeze({
+    lead: 'Connect your GitHub account and (optionally) an AI provider. Everything stays on this computer.',
+    note: 'Your keys are kept in this computer’s system secret store — never on a server. They go straight to GitHub and your AI provider.'
+  }),
+  file: Object.freeze({
+    lead: 'Connect your GitHub account and (optionally) an AI provider. Everything stays on this computer.',
+    note: 'Your keys are kept in a private file on this computer that only you can read — never on a server. They go straight to GitHub and your AI provider.'
+  })
+})
+
+/** The opening lines for `secretStorage` ("browser", "system" or "file"). */
+export const keepingTexts = secretStorage => KEEPING_TEXTS[secretStorage] || KEEPING_TEXTS.browser
 
 /** The AI providers offered, in order: [id, label, usual key beginning]. */
 export const AI_PROVIDERS = Object.freeze([
@@ -137,6 +168,14 @@ export async function saveAndStart ({ values, signInOffered, config, makeClient,
     await makeClient({ token }).whoami()
   } catch (err) {
     return { ok: false, message: isNetworkError(err) ? TEXTS.unreachable : TEXTS.badToken }
+  }
+  // A token that works is not yet a blog: the repository and its branch must be there too.
+  report(REPO_TEXTS.checking, 'neutral')
+  try {
+    const repoCheck = await checkRepository(makeClient({ owner, repo, branch, token }))
+    if (!repoCheck.ok) return repoCheck
+  } catch (err) {
+    return { ok: false, message: isNetworkError(err) ? REPO_TEXTS.unreachable : REPO_TEXTS.refused({ owner, repo }, err?.message) }
   }
   config.save({ mode: 'byok', ghOwner: owner, ghRepo: repo, ghBranch: branch, ghToken: token, aiProvider: trim(values.provider), aiKey: trim(values.key) })
   refresh()

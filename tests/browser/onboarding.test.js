@@ -100,7 +100,7 @@ test('the token road: missing fields, Escape, a refused token, then Save & start
 
   await page.click('#byok-save')
   assert.equal(await text(page, '#byok-msg'), 'Fill in owner, repo and GitHub token.')
-  assert.equal(await colour(page, '#byok-msg'), 'rgb(244, 114, 182)')
+  assert.equal(await colour(page, '#byok-msg'), 'rgb(194, 24, 91)')
 
   // Not configured: neither Escape nor the close button lets the author out.
   for (const close of [() => page.keyboard.press('Escape'), () => page.click('#byok-close')]) {
@@ -108,7 +108,7 @@ test('the token road: missing fields, Escape, a refused token, then Save & start
     await close()
     assert.ok(await page.$('#byok-overlay'))
     assert.equal(await text(page, '#byok-msg'), 'Connect GitHub to continue — that’s where your blog is saved.')
-    assert.equal(await colour(page, '#byok-msg'), 'rgb(174, 187, 210)')
+    assert.equal(await colour(page, '#byok-msg'), 'rgb(74, 80, 90)')
   }
 
   await page.fill('#byok-owner', ' ada ')
@@ -128,7 +128,7 @@ test('the token road: missing fields, Escape, a refused token, then Save & start
   await page.fill('#byok-token', 'tok-ada')
   await page.click('#byok-save')
   await page.waitForFunction(() => document.getElementById('byok-msg').textContent === 'Saved. Loading…')
-  assert.equal(await colour(page, '#byok-msg'), 'rgb(45, 212, 191)')
+  assert.equal(await colour(page, '#byok-msg'), 'rgb(11, 125, 111)')
   assert.equal(fake.requests[0].path, '/user')
   assert.equal(fake.requests[0].headers.authorization, 'Bearer tok-ada')
   assert.deepEqual(await settings(page), { mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'trunk', ghToken: 'tok-ada', aiProvider: 'groq', aiKey: 'gsk_key' })
@@ -269,8 +269,8 @@ test('a new blog whose Pages switch fails shows the manual steps, and one whose 
   assert.equal(fake.requests.filter(r => r.route === '/repos/ada/my-blog/contents/src/data/site.json').length, 12)
   const amber = await page.$$eval('#gh-create .nb-amber', els => els.map(e => [e.textContent, getComputedStyle(e).color]))
   assert.deepEqual(amber, [
-    ['One quick step to switch your blog on:', 'rgb(244, 192, 111)'],
-    ['GitHub was still setting up, so your name/theme weren\'t applied yet — set them any time in Settings → Site settings once you\'re in.', 'rgb(244, 192, 111)']
+    ['One quick step to switch your blog on:', 'rgb(138, 83, 0)'],
+    ['GitHub was still setting up, so your name/theme weren\'t applied yet — set them any time in Settings → Site settings once you\'re in.', 'rgb(138, 83, 0)']
   ])
   assert.equal(await page.$eval('#gh-create ol a', el => el.href), 'https://github.com/ada/my-blog/settings/pages')
   assert.equal((await settings(page)).ghRepo, 'my-blog')

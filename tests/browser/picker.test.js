@@ -249,8 +249,15 @@ test('word texts: the chip says "1 words · 1 min", the meter "1 word", refilled
   assert.equal(await page.locator('#editorWords').textContent(), '1 words · 1 min')
   assert.equal(await page.locator('#editorWords').isVisible(), true)
 
-  // Without the readability figures the meter says 0 words and 1 min.
+  // Until the share preview's figures are on the page the meter counts the post itself.
   await page.evaluate(() => window.setFocusMode(true))
+  assert.equal(await page.locator('#focusMeter').textContent(), '1 word·1 min read')
+  await page.evaluate(() => window.setFocusMode(false))
+  // Figures that cannot be computed read 0 words and 1 min.
+  await page.evaluate(() => {
+    window.computeReadability = () => { throw new Error('no body') }
+    window.setFocusMode(true)
+  })
   assert.equal(await page.locator('#focusMeter').textContent(), '0 words·1 min read')
   await page.evaluate(() => window.setFocusMode(false))
 

@@ -96,7 +96,7 @@ test('refresh rebuilds the route table and the GitHub subset from the settings s
   assert.notEqual(win.__studioApi, firstApi)
   assert.notEqual(win.__studioGh, firstGh)
   assert.equal(win.__studioGh.byok, true)
-  assert.deepEqual(Object.keys(win.__studioGh).sort(), ['byok', 'commitMany', 'getFile', 'getPages', 'listTree', 'repo', 'setPagesDomain', 'whoami'])
+  assert.deepEqual(Object.keys(win.__studioGh).sort(), ['byok', 'checkRepo', 'commitMany', 'getFile', 'getPages', 'listTree', 'repo', 'setPagesDomain', 'whoami'])
 
   assert.equal((await win.__studioGh.whoami()).login, 'ada')
   const site = await win.__studioGh.getFile('src/data/site.json')

@@ -42,8 +42,11 @@ test('what a converted block holds', async t => {
     ['a link', 'See <a href="https://a.example/">docs</a>', true],
     ['a footnote marker', 'Claim<sup class="fn-ref" data-fn="c1">1</sup>', true],
     ['plain text', 'Just words', false],
-    ['bold only', 'A <strong>bold</strong> word', false],
-    ['an abbr is not a link', '<abbr>HTML</abbr>', false]
+    ['escaped text is still plain', 'Fish &amp; chips &lt;b&gt;', false],
+    ['bold only', 'A <strong>bold</strong> word', true],
+    ['a paragraph that starts bold', '<b>##Bold</b> start', true],
+    ['a line break', 'One<br>two', true],
+    ['an abbr', '<abbr>HTML</abbr>', true]
   ]
   for (const [title, html, expected] of losing) {
     await t.test(`a conversion of ${title} ${expected ? 'takes' : 'needs no'} undo step`, () => assert.equal(conversionLosesContent(html), expected))

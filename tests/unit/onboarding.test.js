@@ -4,6 +4,7 @@ import {
   repoNameFor, candidateNames, isNameTaken, publicRepos, templateOf, keyPlaceholder, providerOf, verificationLink,
   markTourPending, saveAndStart, signIn, useRepo, createBlog, waitForSiteFile, TEXTS, TOUR_PENDING_KEY
 } from '../../src/core/onboarding.js'
+import { REPO_TEXTS } from '../../src/core/repo-check.js'
 import { makeConfig, CONFIG_KEY } from '../../src/core/config.js'
 import { makeGithub } from '../../src/core/github.js'
 import { makeDeviceAuth } from '../../src/core/device-auth.js'
@@ -183,28 +184,38 @@ test('the site-file wait stops at the first read with content and counts unreada
 test('Save & start checks the token with GitHub, then saves exactly the typed settings', async () => {
   const values = { owner: ' ada ', repo: 'blog ', branch: '', token: ' tok ', provider: 'groq', key: ' gsk_1 ' }
   const { fake, store, config, calls, deps } = setup()
+  fake.addRepo({ owner: 'ada', name: 'blog', files: { 'README.md': 'x' } })
   const reports = []
   const out = await saveAndStart({ values, signInOffered: false, ...deps, report: (t, tone) => reports.push([t, tone]) })
   assert.deepEqual(out, { ok: true })
-  assert.deepEqual(reports, [[TEXTS.checking, 'neutral']])
-  assert.deepEqual(fake.sequence(), ['GET /user'])
+  assert.deepEqual(reports, [[TEXTS.checking, 'neutral'], [REPO_TEXTS.checking, 'neutral']])
+  assert.deepEqual(fake.sequence(), ['GET /user', 'GET /repos/ada/blog', 'GET /repos/ada/blog/git/ref/heads/main'])
   assert.equal(fake.requests[0].headers.authorization, 'Bearer tok')
   assert.deepEqual(JSON.parse(store.map.get(CONFIG_KEY)), { mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'tok', aiProvider: 'groq', aiKey: 'gsk_1' })
   assert.equal(config.isConfigured(), true)
   assert.equal(calls.refresh, 1)
 })
 
-test('Save & start refuses missing fields, a bad token and an unreachable GitHub, saving nothing', async () => {
+test('Save & start refuses missing fields, a bad token, a repo or branch that is not there and an unreachable GitHub, saving nothing', async () => {
   const full = { owner: 'ada', repo: 'blog', token: 'tok' }
+  const blog = { owner: 'ada', repo: 'blog' }
   const cases = [
     ['missing, manual', { ...full, token: ' ' }, false, null, TEXTS.missingManual],
     ['missing, with sign-in', { ...full, owner: '' }, true, null, TEXTS.missingWithSignIn],
     ['bad token', { ...full, token: 'nope' }, false, null, TEXTS.badToken],
     ['no network', full, false, fake => fake.failNext({ path: '/user' }, { network: true }), TEXTS.unreachable],
-    ['rate limited', full, false, fake => fake.failNext({ path: '/user' }, { status: 403, body: { message: 'API rate limit exceeded' } }), TEXTS.badToken]
+    ['rate limited', full, false, fake => fake.failNext({ path: '/user' }, { status: 403, body: { message: 'API rate limit exceeded' } }), TEXTS.badToken],
+    ['a repo that does not exist', { ...full, repo: 'blgo' }, false, null, REPO_TEXTS.noRepo({ owner: 'ada', repo: 'blgo' })],
+    ['another account’s private repo', { ...full, owner: 'bob', repo: 'secret' }, false, fake => fake.addRepo({ owner: 'bob', name: 'secret', private: true, files: { a: 'a' } }), REPO_TEXTS.noRepo({ owner: 'bob', repo: 'secret' })],
+    ['a branch that does not exist', { ...full, branch: 'mian' }, false, null, REPO_TEXTS.noBranch({ ...blog, branch: 'mian' }, 'trunk')],
+    ['an empty repo', { ...full, repo: 'empty' }, false, fake => fake.addRepo({ owner: 'ada', name: 'empty' }), REPO_TEXTS.empty({ owner: 'ada', repo: 'empty' })],
+    ['the repo check cannot reach GitHub', full, false, fake => fake.failNext({ path: '/repos/ada/blog' }, { network: true }), REPO_TEXTS.unreachable],
+    ['the repo check is refused', full, false, fake => fake.failNext({ path: '/repos/ada/blog' }, { status: 403, body: { message: 'Resource protected by organization SAML enforcement.' } }),
+      REPO_TEXTS.refused(blog, 'Resource protected by organization SAML enforcement.')]
   ]
   for (const [title, values, signInOffered, arrange, message] of cases) {
     const { fake, store, calls, deps } = setup()
+    fake.addRepo({ owner: 'ada', name: 'blog', defaultBranch: 'trunk', files: { 'README.md': 'x' } })
     arrange?.(fake)
     assert.deepEqual(await saveAndStart({ values, signInOffered, ...deps }), { ok: false, message }, title)
     assert.equal(store.map.size, 0, title)

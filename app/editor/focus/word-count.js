@@ -16,6 +16,13 @@ export function docWordCount (doc) {
 }
 
 export const CHIP_WPM = 230
+export const METER_WPM = 200
+
+/** The meter's figures counted from `doc`: {wordCount, readMins} at 200 words a minute, at least 1. */
+export function docReadingFigures (doc) {
+  const wordCount = docWordCount(doc)
+  return { wordCount, readMins: Math.max(1, Math.round(wordCount / METER_WPM)) }
+}
 const chipNumber = new Intl.NumberFormat('en-GB')
 
 /** The chip's text for `n` words, or "" when it hides (no words). */

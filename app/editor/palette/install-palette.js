@@ -2,10 +2,11 @@
 // publishes openCmdk and closeCmdk.
 import { editor } from '../editor-state.js'
 import { go, toast, showError, navigation } from '../../page-functions.js'
-import { topLayer } from '../../ui/surfaces.js'
+import { topLayer, OVERLAY_SELECTOR } from '../../ui/surfaces.js'
 import { buildPaletteEntries, PALETTE_TEXTS } from './palette-entries.js'
 import { makeCommandPalette } from './command-palette.js'
 import { installKeyLayers } from '../focus/key-layers.js'
+import { dismissSelFmt, FORMAT_BAR_ID } from '../format-bar.js'
 
 // Editor actions whose owners have no window function for them; the page
 // wiring fills them. A fixed set, so a misspelt name is refused.
@@ -73,7 +74,9 @@ export function installPalette (win, { picker, templates, slash, focus, plusShee
     slash,
     focus,
     plusSheet,
-    surfaceOpen: () => topLayer(doc) !== null
+    surfaceOpen: () => topLayer(doc) !== null,
+    modalOpen: () => [...doc.querySelectorAll(OVERLAY_SELECTOR)].some(o => !o.hidden),
+    formatBar: { isOpen: () => doc.getElementById(FORMAT_BAR_ID)?.hidden === false, close: dismissSelFmt }
   })
   // The editor's own keys: Ctrl or Cmd + Enter runs the check with the publish action.
   doc.addEventListener('keydown', e => {

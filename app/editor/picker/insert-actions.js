@@ -28,11 +28,12 @@ export const PICKER_TILES = Object.freeze([
 ].map(t => (typeof t === 'string' ? INSERT_ROWS.find(r => r.label === t) : Object.freeze(t))))
 
 /**
- * Actions over `deps` {addBlock(type, index), win}: each {icon, label, words,
- * insert(index), available()}. An `open` row is available only while its
+ * Actions over `deps` {addBlock(type, index), win, focusBlock(block)}: each
+ * {icon, label, words, insert(index), available()}. An added block takes the
+ * caret through `focusBlock`. An `open` row is available only while its
  * window function exists, and is looked up at each call.
  */
-export function makeInsertAction (row, { addBlock, win }) {
+export function makeInsertAction (row, { addBlock, win, focusBlock }) {
   const opener = () => (row.open && typeof win[row.open] === 'function' ? win[row.open] : null)
   return Object.freeze({
     icon: row.icon,
@@ -41,7 +42,11 @@ export function makeInsertAction (row, { addBlock, win }) {
     available: () => (row.add ? true : Boolean(opener())),
     insert (index = null) {
       const at = Number.isInteger(index) ? index : null
-      if (row.add) return addBlock(row.add, at)
+      if (row.add) {
+        const block = addBlock(row.add, at)
+        focusBlock?.(block)
+        return block
+      }
       const open = opener()
       if (!open) return undefined
       return row.context ? open({ insertAt: at }) : open(at)

@@ -3,9 +3,11 @@
 import { addBlock } from '../block-list.js'
 import { blocks, mkId, markDirty } from '../editor-state.js'
 import { renderBlocks, canvasEl } from '../canvas.js'
+import { focusBlockField } from '../block-focus.js'
 import { provideEditorHook } from '../editor-hooks.js'
 import { api } from '../../page-functions.js'
 import { watchSurface } from '../../ui/surfaces.js'
+import { tico } from '../../ui/markup.js'
 import { makeInsertActions, availableActions } from './insert-actions.js'
 import { makeBlockPicker } from './block-picker.js'
 import { makeTemplatePicker } from './template-picker.js'
@@ -16,7 +18,7 @@ const watch = el => { try { watchSurface(el) } catch {} }
 /** Install over `win` (once, after the editor markup exists). Returns {picker, templates, slash, actions}. */
 export function installPicker (win = window) {
   const doc = win.document
-  const { actions, tiles } = makeInsertActions({ addBlock, win })
+  const { actions, tiles } = makeInsertActions({ addBlock, win, focusBlock: focusBlockField })
   const picker = makeBlockPicker({ win, tiles, watch })
   const templates = makeTemplatePicker({
     win,
@@ -43,7 +45,8 @@ export function installPicker (win = window) {
     add.id = 'addBlockBtn'
     add.type = 'button'
     add.className = 'btn ghost add-block-btn'
-    add.textContent = '＋ Add block'
+    // The sprite's plus: the bundled fonts have no full-width plus sign.
+    add.innerHTML = `${tico('plus')}<span>Add block</span>`
     add.addEventListener('click', () => picker.open(null, add))
     list.after(add)
   }

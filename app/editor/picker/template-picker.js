@@ -65,21 +65,28 @@ export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib, 
     templates = Array.isArray(answer) ? answer.filter(t => t && t.id != null) : []
     if (!templates.length) {
       close()
-      await startNewPost()
+      focusTitle(await startNewPost())
       return
     }
     list().innerHTML = templates.map(t => `<button type="button" class="tp-card card" data-tpl="${esc(t.id)}"><strong>${esc(t.name || t.id)}</strong><span>${esc(t.description || '')}</span></button>`).join('')
+  }
+
+  // A new post starts without a title: the caret waits there.
+  function focusTitle (started) {
+    if (started !== false) doc.getElementById('editorTitle')?.focus()
+    return started
   }
 
   async function choose (id) {
     close()
     const tpl = templates.find(t => String(t.id) === String(id))
     const start = tpl ? templateToDoc(tpl, mkId) : null
-    if (!start) return startNewPost()
+    if (!start) return focusTitle(await startNewPost())
     const started = await startNewPost(start.doc)
-    if (started === false || start.interactiveAt === null) return started
-    const lib = openTplLib()
+    if (started === false) return started
+    const lib = start.interactiveAt === null ? null : openTplLib()
     if (lib) lib(start.interactiveAt)
+    else focusTitle(started)
     return started
   }
 

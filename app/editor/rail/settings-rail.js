@@ -82,7 +82,10 @@ export function makeSettingsRail ({ win, editor, api, markDirty, hooks = {} }) {
     openBtn.className = 'btn ghost ed-settings-btn'
     openBtn.textContent = 'Post settings'
     openBtn.addEventListener('click', openMobileSettings)
-    el('editorBar')?.append(openBtn)
+    // Among the tools, just before Schedule.
+    const schedule = el('editorScheduleBtn')
+    if (schedule) schedule.before(openBtn)
+    else el('editorBar')?.append(openBtn)
 
     const scrim = doc.createElement('div')
     scrim.id = 'settingsScrim'

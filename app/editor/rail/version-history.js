@@ -3,6 +3,7 @@
 // after a safety snapshot of the current state was stored.
 import { orderSnapshots, restoredMeta, snapshotTag, SAFETY_LABEL } from './rail-logic.js'
 import { watchSurface } from '../../ui/surfaces.js'
+import { tico } from '../../ui/markup.js'
 
 export const HISTORY_TEXTS = Object.freeze({
   needTitle: 'Add a title first — then I can snapshot it',
@@ -74,7 +75,7 @@ export function makeVersionHistory (deps) {
     overlay.hidden = true
     overlay.innerHTML = `<div class="pp-card hist-card" role="dialog" aria-modal="true" aria-labelledby="historyTitle">
   <div class="pp-head"><h2 id="historyTitle">Version history</h2><button id="historyClose" class="pp-x" type="button" aria-label="Close">✕</button></div>
-  <div class="pp-body"><button id="historySave" class="btn" type="button">＋ Save snapshot</button><div id="historyList" class="hist-list"></div></div>
+  <div class="pp-body"><button id="historySave" class="btn" type="button">${tico('plus')}Save snapshot</button><div id="historyList" class="hist-list"></div></div>
 </div>`
     doc.body.append(overlay)
     try { watchSurface(overlay) } catch {}

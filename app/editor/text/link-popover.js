@@ -86,6 +86,18 @@ export function makeLinkPopover ({ win, api }) {
       done()
     }
 
+    // Escape closes only the popover: the caret and the selection go back to
+    // the text, so the format bar over it stays.
+    function dismiss () {
+      close()
+      if (!editable.isConnected) return
+      editable.focus({ preventScroll: true })
+      if (!saved || !inRegion) return
+      const s = win.getSelection()
+      s.removeAllRanges()
+      s.addRange(saved)
+    }
+
     function remove () {
       if (!link) return close()
       link.replaceWith(doc.createTextNode(link.textContent))
@@ -165,7 +177,7 @@ export function makeLinkPopover ({ win, api }) {
       if (e.key === 'Escape') {
         e.preventDefault()
         e.stopPropagation()
-        close()
+        dismiss()
         return
       }
       if (!searching) {
