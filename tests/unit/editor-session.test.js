@@ -182,11 +182,11 @@ test('Ctrl+S says “Draft saved ✓” only when the document was written', asy
   await tab.session.saveNow()
   assert.deepEqual(tab.screen.toasts, ['Draft saved ✓'])
   const storage = device.storage
-  const put = storage.put
-  storage.put = async () => { throw new Error('The disk is full') }
+  const { put, update } = storage
+  storage.put = storage.update = async () => { throw new Error('The disk is full') }
   type(tab, 'again')
   await tab.session.saveNow()
-  storage.put = put
+  Object.assign(storage, { put, update })
   assert.equal(tab.lastState(), 'error: Save failed')
   assert.deepEqual(tab.screen.toasts, ['Draft saved ✓', 'Autosave failed — The disk is full'])
   assert.equal(tab.session.hasUncapturedWork(), true)
@@ -195,7 +195,7 @@ test('Ctrl+S says “Draft saved ✓” only when the document was written', asy
   assert.equal(tab.session.autosavePending(), true, 'the next edit re-arms the timer')
 })
 
-test('Back saves a dirty post without waiting and clears the dirty flag', async () => {
+test('Back saves a dirty post before it leaves and clears the dirty flag', async () => {
   const device = makeDevice()
   const tab = makeTab(device)
   await tab.session.openBlockEditor('trip')
