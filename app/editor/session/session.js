@@ -544,16 +544,31 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
   async function foldRescues () {
     for (const { key, record } of rescue ? rescue.pending(tabId) : []) {
       try {
-        await api(blocksPath(record.id), {
-          method: 'PUT',
-          body: { doc: record.doc, meta: record.meta, stamp: record.stamp, ifFree: record.ifFree === true, rescue: true }
-        })
+        const answer = await storeRescued(record.id, record, record.ifFree === true)
+        // Another post held the untitled slot: a titled post gets a slug of its own now.
+        if (answer?.saved === false && answer.reason === 'taken' && record.id === PROVISIONAL_SLUG) await rehome(record)
         rescue.remove(key)
       } catch (err) {
         // Kept for the next start.
         console.warn('Work kept from a closed page could not be stored yet:', err)
       }
     }
+  }
+
+  const storeRescued = (id, record, ifFree) => api(blocksPath(id), {
+    method: 'PUT',
+    body: { doc: record.doc, meta: record.meta, stamp: record.stamp, ifFree, rescue: true }
+  })
+
+  async function rehome (record) {
+    const title = String(record.meta?.title ?? '').trim()
+    if (title.length < MIN_TITLE) {
+      console.warn('Untitled work from a closed page found the untitled slot taken and was not kept.')
+      return
+    }
+    const answer = await api(`/slug?title=${encodeURIComponent(title)}`)
+    const slug = String((typeof answer === 'string' ? answer : answer?.slug) ?? '').trim()
+    if (slug) await storeRescued(slug, record, true)
   }
   const rescued = queue.run(PROVISIONAL_SLUG, foldRescues).catch(() => {})
 
