@@ -6,15 +6,18 @@ import { requireDoc } from './record-helpers.js'
 /** The device's one slot for a post without a title: it names no file in the repository. */
 export const PROVISIONAL_ID = '__untitled__'
 
-// A write stamp {tab, edits, at}: which page wrote a draft, after how many of
-// its edits, and when (milliseconds). Edits only grow within a page, so of two
-// writes from one page the one with more edits is the newer, whatever order
-// the two land in.
+// A write stamp {tab, post, edits, at}: which page wrote a draft, for which
+// post opened there, after how many of the page's edits, and when
+// (milliseconds). Edits only grow within a page, so of two writes from one
+// page the one with more edits is the newer, whatever order the two land in.
 function stampOf (value) {
   if (!value || typeof value !== 'object') return null
-  const { tab, edits, at } = value
+  const { tab, post, edits, at } = value
   if (typeof tab !== 'string' || tab === '' || !Number.isFinite(edits)) return null
-  return Number.isFinite(at) ? { tab, edits, at } : { tab, edits }
+  const stamp = { tab, edits }
+  if (typeof post === 'string' && post !== '') stamp.post = post
+  if (Number.isFinite(at)) stamp.at = at
+  return stamp
 }
 
 const sameTab = (a, b) => Boolean(a && b && a.tab === b.tab)
@@ -22,12 +25,12 @@ const savedMs = record => Date.parse(record?.savedAt)
 
 // Why a stamped write must not replace `current`, or null when it may:
 // "newer" when the stored draft holds later work, "taken" when a claim of a
-// free slot finds another writer's draft there.
+// free slot finds another post's draft there (from this page or another).
 function refusalOf (current, stamp, { claim, rescue }) {
   if (!current) return null
   const stored = stampOf(current.stamp)
+  if (claim && !(stored?.post && stored.post === stamp.post)) return 'taken'
   if (sameTab(stored, stamp)) return stored.edits > stamp.edits ? 'newer' : null
-  if (claim) return 'taken'
   // A rescued write is replayed later: a draft saved since it was taken wins.
   if (rescue && !(savedMs(current) < stamp.at)) return 'newer'
   return null

@@ -222,3 +222,16 @@ test('discarding the untitled draft asks, deletes it and drops ownership', async
   assert.equal(tab.session.ownsProvisional(), false)
   assert.equal(tab.screen.untitledCard, null)
 })
+
+test('a second untitled post of the same tab never takes the first one’s slot', async () => {
+  const device = makeDevice()
+  const tab = makeTab(device)
+  await tab.session.startNewPost()
+  type(tab, 'first post')
+  await tab.session.flushAutosaveNow()
+  await tab.session.startNewPost()
+  type(tab, 'second post')
+  await tab.session.flushAutosaveNow()
+  assert.equal(tab.lastState(), 'dirty: Unsaved · add a title to save')
+  assert.equal((await device.storage.get('blockdrafts', '__untitled__')).doc.blocks[0].html, 'first post')
+})

@@ -4,8 +4,8 @@
 // recovery of a local draft. It touches no DOM: the page hands it the editor
 // state, the request function, the screen's answers and the timers.
 //
-// Every write carries a stamp {tab, edits, at}: this page's id and its count
-// of edits when the payload was taken. The route keeps the newest work by
+// Every write carries a stamp {tab, post, edits, at}: this page's id, the
+// open post's, and the page's count of edits when the payload was taken. The route keeps the newest work by
 // it, whatever order writes land in, and a publish removes only the draft its
 // commit covers.
 import { makeDebounce } from './debounce.js'
@@ -137,8 +137,8 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
   // The payload is copied when it is taken, so an edit made while the write
   // waits can neither slip into it nor be counted as saved.
   const payload = () => structuredClone({ doc: editor.doc(), meta: editor.meta() })
-  /** This page's stamp for work up to now. */
-  const writeStamp = () => ({ tab: tabId, edits: counter.stamp(), at: now() })
+  /** This page's stamp for the open post's work up to now. */
+  const writeStamp = () => ({ tab: tabId, post: `${tabId}:${generation}`, edits: counter.stamp(), at: now() })
   // The payload and the stamp of the same moment.
   const writeBody = () => ({ ...payload(), stamp: writeStamp() })
   // A post without a slug is worth keeping once it has content or a title.
