@@ -409,6 +409,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     call(ui.setEditable, false)
     call(ui.fields, { title: '', meta: editor.meta() })
     call(editor.render)
+    call(hooks.updateWordCount)
     call(hooks.resetSessionWords)
     setSaveState('loading', LABELS.loading)
     await Promise.resolve(call(thread().load, slug)).catch(() => {})
