@@ -42,7 +42,7 @@ function installPostEditing (win) {
   providePaletteAction('saveDraft', session.saveNow)
 
   installRail({ win, reserveSlug: session.reserveSlug })
-  installPublishFlow({
+  const publish = installPublishFlow({
     win,
     editor: sessionEditor,
     session,
@@ -50,6 +50,8 @@ function installPostEditing (win) {
     // The fallback description is taken from what will be published, never from raw markup.
     hooks: { snippet: (doc, title) => firstTextSnippet(doc, title, { sanitise: win.sanitiseHtml }) }
   })
+  // Ctrl/Cmd+Enter and the palette's "Pre-publish check": the check with the publish action.
+  providePaletteAction('prepublishCheck', publish.checkForPublish)
   return session
 }
 

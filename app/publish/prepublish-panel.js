@@ -10,8 +10,15 @@ export const PANEL_TEXTS = Object.freeze({
   score: 'Score',
   readability: 'Readability & length',
   skipped: 'External-link reachability is not checked in this hosted app.',
-  publish: 'Publish',
-  publishAnyway: 'Publish anyway'
+  anyway: ' anyway'
+})
+
+// What the publish button commits, by the status the commit will carry: its
+// label, and the line under the findings that says where the post goes.
+export const COMMIT_CHOICES = Object.freeze({
+  'Published live': Object.freeze({ button: 'Publish live', line: 'Publishing puts this post live on your site.' }),
+  'Saved as draft': Object.freeze({ button: 'Save as draft', line: 'The status is Draft: this saves the post to your blog as a hidden draft, not yet live on your site. Set the status to Live to publish it.' }),
+  Scheduled: Object.freeze({ button: 'Keep scheduled', line: 'This post has a go-live time: it is saved hidden and goes live automatically on the date.' })
 })
 
 export const GOOD_SCORE = 92
@@ -28,10 +35,21 @@ export function panelTitle (result) {
   return PANEL_TEXTS.plainTitle
 }
 
-/** The publish button's label, or null when the panel offers none. */
-export function publishLabel (result, hasAction) {
+const choiceOf = status => COMMIT_CHOICES[status] || COMMIT_CHOICES['Published live']
+
+/**
+ * The publish button's label for a commit of `status` ("Published live",
+ * "Saved as draft" or "Scheduled"), or null when the panel offers none.
+ */
+export function publishLabel (result, hasAction, status) {
   if (!hasAction || list(result?.errors).length) return null
-  return list(result?.warnings).length ? PANEL_TEXTS.publishAnyway : PANEL_TEXTS.publish
+  const label = choiceOf(status).button
+  return list(result?.warnings).length ? label + PANEL_TEXTS.anyway : label
+}
+
+/** The line that says what the publish button commits. */
+export function commitLineHtml (status) {
+  return `<p class="pp-commit" data-role="commit">${esc(choiceOf(status).line)}</p>`
 }
 
 function findingRow (icon, kind, finding) {

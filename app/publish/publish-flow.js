@@ -9,6 +9,7 @@ import { isAlreadyGone } from './delete-outcome.js'
 export const FLOW_TEXTS = Object.freeze({
   titleRequired: 'Title required',
   checkFailed: 'Pre-publish check failed',
+  checkFailedShort: 'Check failed',
   checkUnavailable: err => `Pre-publish check unavailable (${err?.message || 'error'}).`,
   publishAnyway: 'Publish anyway?',
   scheduleAnyway: 'Schedule anyway?',
@@ -34,8 +35,13 @@ export const FLOW_TEXTS = Object.freeze({
   takenDown: 'Taken down',
   couldntRepublish: 'Couldn’t republish',
   couldntTakedown: 'Couldn’t take down',
+  notOnSite: 'This post isn’t on your site yet — publish it first.',
   nothingToDelete: 'Nothing to delete',
   deleteAsk: 'Permanently delete this post from the live site?',
+  discardAsk: 'Discard this draft?',
+  discardText: 'It was never published, so it exists only on this device. A copy is kept in its version history.',
+  discardSnapshot: 'Local draft before discard',
+  discarded: 'Draft discarded',
   deleted: 'Deleted',
   alreadyDeleted: 'Already deleted',
   couldntDelete: 'Couldn’t delete'
@@ -51,8 +57,11 @@ const call = (fn, ...args) => (typeof fn === 'function' ? fn(...args) : undefine
  * - `api(path, {method, body})`: the route table's request function.
  * - `editor`: doc(), meta(), slug(), setSlug(slug or null), edits() (the
  *   count of edits so far, bumped by every markDirty).
- * - `session`: setSaveState(state, label), cancelAutosave(),
- *   rearmAutosaveIfDirty(), reserveSlug({surface}) → slug or null.
+ * - `session`: setSaveState(state, label), holdSaveState(state, label) and
+ *   releaseSaveState() → the state entered meanwhile or null (a commit owns
+ *   the indicator until it answers), writeStamp() → {tab, edits, at},
+ *   cancelAutosave(), rearmAutosaveIfDirty(), reserveSlug({surface}) → slug
+ *   or null.
  * - `ui`: toast(text), showError(err, {title, onRetry}), confirm(opts) →
  *   boolean, busy(name, on) for "check", "publish", "schedule", "takedown"
  *   and "delete", showPanel(result, action or null), scheduleValue(),
@@ -93,6 +102,21 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
       ui.busy('check', false)
     }
   }
+
+  /** Ctrl/Cmd+Enter and the palette's "Pre-publish check": the check with the publish action. */
+  async function checkForPublish () {
+    let result
+    try {
+      result = await runPrepublishCheck()
+    } catch (err) {
+      ui.showError(err, { title: FLOW_TEXTS.checkFailedShort })
+      return
+    }
+    ui.showPanel(result, doPublish)
+  }
+
+  /** What Publish would commit now: "Published live", "Saved as draft" or "Scheduled". */
+  const commitStatus = () => committedLabel(publishWireForm(wireForm(), now()))
 
   async function sendPendingCompose () {
     await Promise.resolve(call(hooks.sendCompose)).catch(() => {})
@@ -143,19 +167,29 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
 
   // The document and wire form as they are at send time: block editors change
   // blocks in place, and the route runs in this page, so an edit typed while
-  // the commit runs must not slip into it.
-  const committedPayload = wire => structuredClone({ doc: editor.doc(), meta: wire })
+  // the commit runs must not slip into it. The stamp tells the route which
+  // local draft the commit covers.
+  const committedPayload = wire => ({ ...structuredClone({ doc: editor.doc(), meta: wire }), stamp: session.writeStamp() })
 
   // After a commit: the post is clean only when no edit came in meanwhile;
-  // otherwise the new edits stay unsaved and get their autosave.
+  // otherwise the indicator says what became of the newer edits (an
+  // autosave may have kept them already) and they keep a pending save.
   function settleAfterCommit (stamp, label) {
+    const meanwhile = session.releaseSaveState()
     if (editor.edits() === stamp) {
       session.setSaveState('saved', label)
     } else {
-      session.setSaveState('dirty')
+      session.setSaveState(meanwhile?.state || 'dirty', meanwhile?.label)
       session.rearmAutosaveIfDirty()
     }
     call(ui.syncRail)
+  }
+
+  function commitFailed (state, err, title, retry) {
+    session.releaseSaveState()
+    session.setSaveState('error', state)
+    ui.showError(err, { title, onRetry: retry })
+    session.rearmAutosaveIfDirty()
   }
 
   function snapshotSilently (slug, label, payload) {
@@ -193,7 +227,8 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
     const slug = healed.slug
     ui.busy('publish', true)
     try {
-      session.setSaveState('saving', FLOW_TEXTS.publishing)
+      // "Publishing…" until the commit answers, whatever an autosave does meanwhile.
+      session.holdSaveState('saving', FLOW_TEXTS.publishing)
       const wire = publishWireForm(wireForm(), now())
       const stamp = editor.edits()
       const payload = committedPayload(wire)
@@ -201,9 +236,7 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
       try {
         answer = await api(postPath(slug, '/publish'), { method: 'POST', body: payload })
       } catch (err) {
-        session.setSaveState('error', FLOW_TEXTS.publishFailed)
-        ui.showError(err, { title: FLOW_TEXTS.couldntPublish, onRetry: () => doPublish() })
-        session.rearmAutosaveIfDirty()
+        commitFailed(FLOW_TEXTS.publishFailed, err, FLOW_TEXTS.couldntPublish, () => doPublish())
         return
       }
       // The go-live time was dropped because it had passed: the editor follows the commit.
@@ -290,16 +323,14 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
 
     ui.busy('schedule', true)
     try {
-      session.setSaveState('saving', FLOW_TEXTS.scheduling)
+      session.holdSaveState('saving', FLOW_TEXTS.scheduling)
       const wire = scheduleWireForm(wireForm(), read.moment)
       const stamp = editor.edits()
       const payload = committedPayload(wire)
       try {
         await api(postPath(slug, '/publish'), { method: 'POST', body: payload })
       } catch (err) {
-        session.setSaveState('error', FLOW_TEXTS.scheduleFailed)
-        ui.showError(err, { title: FLOW_TEXTS.couldntSchedule, onRetry: () => doSchedule() })
-        session.rearmAutosaveIfDirty()
+        commitFailed(FLOW_TEXTS.scheduleFailed, err, FLOW_TEXTS.couldntSchedule, () => doSchedule())
         return
       }
       meta().draft = true
@@ -326,6 +357,8 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
     try {
       await api(postPath(slug, republish ? '/republish' : '/takedown'), { method: 'POST' })
     } catch (err) {
+      // A post that exists only on this device has nothing on the site to flip.
+      if (isAlreadyGone(err)) return ui.toast(FLOW_TEXTS.notOnSite)
       ui.showError(err, { title: republish ? FLOW_TEXTS.couldntRepublish : FLOW_TEXTS.couldntTakedown, onRetry: () => railTakedown() })
       return
     } finally {
@@ -340,40 +373,78 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
     ui.toast(republish ? FLOW_TEXTS.republished : FLOW_TEXTS.takenDown)
   }
 
-  /** The rail's Delete. */
+  /** The rail's Delete: from the repository, or, for a post that was never published, from this device. */
   async function railDelete () {
     if (deleting) return
     const slug = editor.slug()
     if (!slug) return ui.toast(FLOW_TEXTS.nothingToDelete)
     deleting = true
     try {
-      const ok = await ui.confirm({ title: FLOW_TEXTS.deleteAsk, okText: 'Delete', danger: true })
-      if (!ok) return
       ui.busy('delete', true)
-      let notice = FLOW_TEXTS.deleted
+      let published
       try {
-        await api(postPath(slug), { method: 'DELETE' })
+        published = Boolean(await api(postPath(slug)))
       } catch (err) {
-        if (!isAlreadyGone(err)) {
-          ui.showError(err, { title: FLOW_TEXTS.couldntDelete, onRetry: () => railDelete() })
-          return
-        }
-        notice = FLOW_TEXTS.alreadyDeleted
+        ui.showError(err, { title: FLOW_TEXTS.couldntDelete, onRetry: () => railDelete() })
+        return
+      } finally {
+        ui.busy('delete', false)
       }
-      ui.toast(notice)
-      if (editor.slug() === slug) {
-        // No pending autosave may write the deleted post back as a local draft.
-        session.cancelAutosave()
-        editor.setSlug(null)
-        session.setSaveState('idle', FLOW_TEXTS.newPost)
-      }
-      ui.go('posts')
-      call(ui.loadPosts)
+      if (published) await deletePublished(slug)
+      else await discardLocal(slug)
     } finally {
       deleting = false
       ui.busy('delete', false)
     }
   }
 
-  return { runPrepublishCheck, reviewCheck, pressPublish, doPublish, pressSchedule, doSchedule, railTakedown, railDelete }
+  async function deletePublished (slug) {
+    const ok = await ui.confirm({ title: FLOW_TEXTS.deleteAsk, okText: 'Delete', danger: true })
+    if (!ok) return
+    ui.busy('delete', true)
+    let notice = FLOW_TEXTS.deleted
+    try {
+      await api(postPath(slug), { method: 'DELETE' })
+    } catch (err) {
+      if (!isAlreadyGone(err)) {
+        ui.showError(err, { title: FLOW_TEXTS.couldntDelete, onRetry: () => railDelete() })
+        return
+      }
+      notice = FLOW_TEXTS.alreadyDeleted
+    }
+    // The post is gone from the site: a local draft left behind would bring it back.
+    await api(postPath(slug, '/blocks'), { method: 'DELETE' }).catch(err => console.warn('The deleted post’s local draft stays:', err))
+    leaveDeleted(slug, notice)
+  }
+
+  // A post that exists only on this device: the question says so, and the
+  // work goes into its version history before its draft is removed.
+  async function discardLocal (slug) {
+    const ok = await ui.confirm({ title: FLOW_TEXTS.discardAsk, text: FLOW_TEXTS.discardText, okText: 'Discard', danger: true })
+    if (!ok) return
+    ui.busy('delete', true)
+    try {
+      await api(postPath(slug, '/versions'), { method: 'POST', body: { label: FLOW_TEXTS.discardSnapshot, doc: structuredClone(editor.doc()), meta: wireForm() } })
+      await api(postPath(slug, '/blocks'), { method: 'DELETE' })
+    } catch (err) {
+      ui.showError(err, { title: FLOW_TEXTS.couldntDelete, onRetry: () => railDelete() })
+      return
+    }
+    leaveDeleted(slug, FLOW_TEXTS.discarded)
+  }
+
+  function leaveDeleted (slug, notice) {
+    ui.toast(notice)
+    if (editor.slug() === slug) {
+      // No pending autosave may write the deleted post back as a local draft.
+      session.cancelAutosave()
+      editor.setSlug(null)
+      session.setSaveState('idle', FLOW_TEXTS.newPost)
+      call(ui.syncRail)
+    }
+    ui.go('posts')
+    call(ui.loadPosts)
+  }
+
+  return { runPrepublishCheck, reviewCheck, checkForPublish, commitStatus, pressPublish, doPublish, pressSchedule, doSchedule, railTakedown, railDelete }
 }

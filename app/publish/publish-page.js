@@ -4,7 +4,7 @@
 import { makePublishFlow } from './publish-flow.js'
 import { initialScheduleValue } from './schedule-time.js'
 import {
-  panelTitle, publishLabel, findingsHtml, polishHtml, readabilityHtml, linkFailureHtml
+  panelTitle, publishLabel, commitLineHtml, findingsHtml, polishHtml, readabilityHtml, linkFailureHtml
 } from './prepublish-panel.js'
 
 export const SCHEDULE_TEXTS = Object.freeze({
@@ -87,12 +87,15 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
 
   /** Fill and show the panel for `result`; with an action and no errors it offers the publish button. */
   function renderPrepublish (result, action = null) {
+    // The button and its line say which status the commit will carry.
+    const status = flow.commitStatus()
+    const label = publishLabel(result, typeof action === 'function', status)
     el('ppTitle').textContent = panelTitle(result)
     el('ppBody').innerHTML =
       findingsHtml(result) +
+      (label === null ? '' : commitLineHtml(status)) +
       `<div class="pp-polish" data-role="polish">${polishHtml(result, { checking: true })}</div>` +
       readabilityHtml(readabilityLines())
-    const label = publishLabel(result, typeof action === 'function')
     const btn = el('ppPublish')
     btn.hidden = label === null
     btn.textContent = label || ''

@@ -10,6 +10,9 @@ export const GITHUB_API_VERSION = '2022-11-28'
 
 const FAST_FORWARD_WORDS = ['fast forward', 'reference cannot be updated', 'reference update failed', 'but expected']
 const RATE_LIMIT_MESSAGE = 'GitHub rate limit exceeded — wait a minute, then try again.'
+/** How long one request may take, its answer's body included. */
+export const GITHUB_TIME_LIMIT_MS = 60000
+export const TIMEOUT_MESSAGE = 'GitHub didn’t answer within a minute — check your connection, then try again.'
 const BAD_ANSWER_MESSAGE = 'GitHub sent an answer Quirelle could not read — try again in a moment.'
 
 // ---- text transport ----------------------------------------------------------
@@ -93,13 +96,43 @@ export async function errorFromResponse (res) {
 
 // ---- the client ----------------------------------------------------------------
 
+// A request that never answers would hold a publish for ever: each one gets
+// a time limit, its answer's body included, after which it is aborted and
+// fails as a network error (no status) that says what happened.
+async function timedRequest (request, url, init, { limitMs, timers }) {
+  const controller = new AbortController()
+  let timer
+  const limit = new Promise((resolve, reject) => {
+    timer = timers.setTimeout(() => {
+      reject(makeError({ code: 'GITHUB_TIMEOUT', kind: 'network', message: TIMEOUT_MESSAGE }))
+      controller.abort()
+    }, limitMs)
+  })
+  const answer = (async () => {
+    const res = await request(url, { ...init, signal: controller.signal })
+    const text = await res.text()
+    // Answers without a body may not be rebuilt with one.
+    const body = [204, 205, 304].includes(res.status) ? null : text
+    return new Response(body, { status: res.status, statusText: res.statusText, headers: res.headers })
+  })()
+  answer.catch(() => {})
+  try {
+    return await Promise.race([answer, limit])
+  } finally {
+    timers.clearTimeout(timer)
+  }
+}
+
 /**
  * A client of one repository. `settings` is {owner, repo, branch, token, apiBase}
  * or a function returning it, read at every call; `apiBase` defaults to GitHub's
  * API and lets tests point the client at a fake. `request` is fetch-shaped.
- * Every operation is async and throws errors carrying GitHub's `status`.
+ * `options`: {timeLimitMs (per request, default a minute), timers
+ * ({setTimeout, clearTimeout}, for tests)}. Every operation is async and
+ * throws errors carrying GitHub's `status`; a request over its time limit
+ * throws code `GITHUB_TIMEOUT` without a status.
  */
-export function makeGithub (settings = {}, request = (...args) => globalThis.fetch(...args)) {
+export function makeGithub (settings = {}, request = (...args) => globalThis.fetch(...args), { timeLimitMs = GITHUB_TIME_LIMIT_MS, timers = globalThis } = {}) {
   const current = () => {
     const s = (typeof settings === 'function' ? settings() : settings) || {}
     return {
@@ -121,7 +154,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
       headers['Content-Type'] = 'application/json'
       init.body = JSON.stringify(body)
     }
-    return request(s.apiBase + path, init)
+    return timedRequest(request, s.apiBase + path, init, { limitMs: timeLimitMs, timers })
   }
 
   async function readJson (res, { emptyAs } = {}) {

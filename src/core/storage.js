@@ -16,6 +16,11 @@ function checkStore (store) {
   if (!KNOWN_STORES.has(store)) throw makeError({ status: 400, code: 'UNKNOWN_STORE', message: `There is no local store named “${store}”.` })
 }
 
+function checkUpdate (record, id) {
+  checkRecord(record)
+  if (record.id !== id) throw makeError({ status: 400, code: 'RECORD_ID_CHANGED', message: 'An update must keep the record’s id.' })
+}
+
 function checkRecord (record) {
   if (record === null || typeof record !== 'object' || record.id === undefined || record.id === null) {
     throw makeError({ status: 400, code: 'RECORD_WITHOUT_ID', message: 'A record needs an id to be stored.' })
@@ -24,11 +29,14 @@ function checkRecord (record) {
 
 /**
  * The storage object over an `indexedDB` factory, or the memory substitute
- * when `backend` is not one. Returns {get, put, all, del, probe}, all async:
- * get(store, id) → the record or null; put(store, record) → record; all(store)
- * → every record in key order; keys(store) → every id in key order;
- * del(store, id) → undefined; probe() →
- * {ok, persistent} plus `error` (text) when the database cannot be opened.
+ * when `backend` is not one. Returns {get, put, all, keys, del, update, probe},
+ * all async: get(store, id) → the record or null; put(store, record) → record;
+ * all(store) → every record in key order; keys(store) → every id in key order;
+ * del(store, id) → undefined; update(store, id, decide) reads the record and
+ * writes what `decide(record or null)` answers in the same transaction (a
+ * record to store, null to delete, undefined to leave it), so no other writer
+ * can land in between, and resolves with that answer; probe() → {ok,
+ * persistent} plus `error` (text) when the database cannot be opened.
  */
 export function makeStorage (backend) {
   return backend && typeof backend.open === 'function' ? makeIdbStorage(backend) : makeMemoryStorage()
@@ -106,6 +114,35 @@ export function makeIdbStorage (factory) {
       checkStore(store)
       await run(store, 'readwrite', s => s.delete(id))
     },
+    async update (store, id, decide) {
+      checkStore(store)
+      let answer
+      let refused = null
+      try {
+        await run(store, 'readwrite', s => {
+          const read = s.get(id)
+          // Decided inside the read's callback, while the transaction is still
+          // active: a write made after an await would land in a new transaction.
+          read.onsuccess = () => {
+            try {
+              answer = decide(read.result === undefined ? null : read.result)
+              if (answer === null) s.delete(id)
+              else if (answer !== undefined) {
+                checkUpdate(answer, id)
+                s.put(answer)
+              }
+            } catch (err) {
+              refused = err
+              read.transaction.abort()
+            }
+          }
+          return read
+        })
+      } catch (err) {
+        throw refused || err
+      }
+      return answer
+    },
     async probe () {
       try {
         const db = await open()
@@ -148,6 +185,16 @@ export function makeMemoryStorage () {
     },
     async del (store, id) {
       mapOf(store).delete(id)
+    },
+    async update (store, id, decide) {
+      const map = mapOf(store)
+      const answer = decide(map.has(id) ? copy(map.get(id)) : null)
+      if (answer === null) map.delete(id)
+      else if (answer !== undefined) {
+        checkUpdate(answer, id)
+        map.set(id, copy(answer))
+      }
+      return answer
     },
     async probe () {
       return { ok: true, persistent: false }

@@ -63,8 +63,8 @@ const until = (page, fn, arg) => page.waitForFunction(fn, arg)
 
 test('a typed post is published as one commit whose files parse and render, with a silent snapshot', async () => {
   const cases = [
-    { title: 'Night walks', body: ['The city at ', 'BOLD', 'night', 'BOLD', ' & the river.'], description: 'The city at night & the river.', live: false, label: 'Saved as draft', notice: 'Saved as draft (not yet live on your site).' },
-    { title: 'Harbour lights', body: 'Boats and gulls.', description: 'Boats and gulls.', live: true, label: 'Published live', notice: 'Published live → harbour-lights' }
+    { title: 'Night walks', body: ['The city at ', 'BOLD', 'night', 'BOLD', ' & the river.'], description: 'The city at night & the river.', live: false, label: 'Saved as draft', notice: 'Saved as draft (not yet live on your site).', button: 'Save as draft anyway', line: /hidden draft, not yet live on your site/ },
+    { title: 'Harbour lights', body: 'Boats and gulls.', description: 'Boats and gulls.', live: true, label: 'Published live', notice: 'Published live → harbour-lights', button: 'Publish live anyway', line: /^Publishing puts this post live on your site\.$/ }
   ]
   for (const c of cases) {
     const page = await openEditor()
@@ -81,10 +81,13 @@ test('a typed post is published as one commit whose files parse and render, with
       button: document.getElementById('ppPublish').hidden ? null : document.getElementById('ppPublish').textContent,
       items: [...document.querySelectorAll('#ppBody .pp-item')].map(li => li.textContent.trim()),
       score: document.querySelector('#ppBody .pp-score')?.textContent,
+      line: document.querySelector('#ppBody [data-role="commit"]')?.textContent,
       publishBusy: document.getElementById('editorPublishBtn').disabled
     }))
     // No description: the first line stands in, which the check warns about.
-    assert.equal(panel.button, 'Publish anyway', c.title)
+    // The button and its line name the status the commit carries.
+    assert.equal(panel.button, c.button, c.title)
+    assert.match(panel.line, c.line)
     assert.equal(await page.locator('#ppPublish').isVisible(), true)
     assert.match(panel.title, /^\d+ things? to check$/)
     assert.ok(panel.items.every(t => t.startsWith('⚠️')), 'warnings only')
@@ -211,30 +214,58 @@ test('take-down and republish flip the post’s draft flag in one commit each', 
   await page.close()
 })
 
-test('delete leaves for the posts list; a post already missing counts as done', async () => {
+test('delete: a published post leaves the site, one already missing counts as done, a never-published one is discarded on this device', async () => {
   fake.writeFiles('ada', 'blog', { [`${POSTS}/gone.md`]: '---\ntitle: "Gone"\n---\n\nText.\n', [`${POSTS}/kept.md`]: '---\ntitle: "Kept"\n---\n\nText.\n' })
   const cases = [
-    { slug: 'kept', removeFirst: false, notice: 'Deleted' },
-    { slug: 'gone', removeFirst: true, notice: 'Already deleted' }
+    { slug: 'kept', question: 'Permanently delete this post from the live site?', notice: 'Deleted', commits: 1, writes: true },
+    // Removed by another writer (its own commit) after the question: the local draft must not outlive it.
+    { slug: 'gone', edit: ', edited here', removeAfterAsking: true, question: 'Permanently delete this post from the live site?', notice: 'Already deleted', commits: 1, writes: false },
+    { title: 'Only here', body: 'Never published.', question: 'Discard this draft?', text: 'It was never published, so it exists only on this device. A copy is kept in its version history.', notice: 'Draft discarded', commits: 0, writes: false, snapshot: 'Never published.' }
   ]
   for (const c of cases) {
     const page = await openEditor(c.slug)
-    if (c.removeFirst) fake.writeFiles('ada', 'blog', { [`${POSTS}/${c.slug}.md`]: null })
+    if (c.title) {
+      await typePost(page, c.title, c.body)
+      await until(page, () => window.__editor.editor.currentSlug)
+    }
+    if (c.edit) {
+      await page.click('#editorTitle')
+      await page.keyboard.press('End')
+      await page.keyboard.type(c.edit)
+    }
+    await page.clock.runFor(1200)
+    await until(page, () => document.getElementById('editorStatus').dataset.save === 'saved')
+    const slug = (await editorState(page)).slug
+    assert.equal((await storedDraft(page, slug)).source === 'draft', Boolean(c.edit || c.title), `${slug}: local draft`)
+    // The rail offers its post actions as soon as the post has a slug.
+    assert.equal(await page.locator('#editorRail [data-rail="delete"]').isVisible(), true, `${slug}: Delete is offered`)
+    const before = commitCount()
+    fake.clearRequests()
     await page.click('#editorRail [data-rail="delete"]')
     await page.locator('#brixDlg').waitFor({ state: 'visible' })
-    assert.equal(await page.locator('#hdTitle').textContent(), 'Permanently delete this post from the live site?')
+    const asked = await inPage(page, () => ({ title: document.getElementById('hdTitle').textContent, text: document.getElementById('hdText')?.textContent ?? '' }))
+    assert.equal(asked.title, c.question, slug)
+    if (c.text) assert.equal(asked.text, c.text)
+    if (c.removeAfterAsking) fake.writeFiles('ada', 'blog', { [`${POSTS}/${slug}.md`]: null })
     await page.click('#hdOk')
     await until(page, notice => window.__log.includes(`toast: ${notice}`), c.notice)
     // Nothing is left to autosave under the deleted slug.
     await page.clock.runFor(1200)
-    const after = await inPage(page, async slug => ({
-      slug: window.__editor.editor.currentSlug,
-      posts: document.getElementById('v-posts').classList.contains('on'),
-      busy: document.querySelector('#editorRail [data-rail="delete"]').disabled,
-      draft: await window.__studioApi(`/posts/${slug}/blocks`).then(a => a.source, e => e.status)
-    }), c.slug)
-    assert.deepEqual(after, { slug: null, posts: true, busy: false, draft: 404 }, c.slug)
-    assert.equal(postFile(c.slug), null)
+    const after = await inPage(page, async slug => {
+      await Promise.all(window.__snapshots)
+      return {
+        slug: window.__editor.editor.currentSlug,
+        posts: document.getElementById('v-posts').classList.contains('on'),
+        busy: document.querySelector('#editorRail [data-rail="delete"]').disabled,
+        draft: await window.__studioApi(`/posts/${slug}/blocks`).then(a => a.source, e => e.status),
+        kept: (await window.__studioApi(`/posts/${slug}/versions`)).versions.map(v => [v.label, v.doc.blocks.at(-1)?.html])
+      }
+    }, slug)
+    assert.deepEqual({ ...after, kept: undefined }, { slug: null, posts: true, busy: false, draft: 404, kept: undefined }, slug)
+    if (c.snapshot) assert.deepEqual(after.kept[0], ['Local draft before discard', c.snapshot])
+    assert.equal(postFile(slug), null)
+    assert.equal(commitCount(), before + c.commits, `${slug}: commits`)
+    if (!c.writes) assert.deepEqual(fake.requests.filter(r => r.method !== 'GET').map(r => `${r.method} ${r.route}`), [], `${slug}: nothing written to GitHub`)
     await page.close()
   }
 })

@@ -29,7 +29,8 @@
  * round trips (overlapping requests share one). Faults: `failNext` answers one
  * matching request with a given status (or a network failure), `onRequest` runs
  * a hook before a request is handled (another writer moving the branch
- * mid-commit), `setRateLimit` spends the rate limit.
+ * mid-commit), `hold` keeps matching requests unanswered until released,
+ * `delayEach` slows every answer, `setRateLimit` spends the rate limit.
  */
 import crypto from 'node:crypto'
 
@@ -417,6 +418,34 @@ export function makeFakeGithub ({ inlineLimit = INLINE_LIMIT, treeLimit = 100000
   function onRequest (fn) {
     hooks.push(fn)
     return () => { const i = hooks.indexOf(fn); if (i >= 0) hooks.splice(i, 1) }
+  }
+
+  /**
+   * Hold every request matching {method, path} (matched as by failNext) until
+   * released: a GitHub that does not answer. Returns {arrived (resolves with
+   * the first held request's record), count() (requests held so far),
+   * release(answer) (stops holding and lets them go on; with an answer
+   * {status, body} as failNext takes, each held request gets that answer)}.
+   */
+  function hold (match = {}) {
+    let open
+    const gate = new Promise(resolve => { open = resolve })
+    let count = 0
+    let arrive
+    const arrived = new Promise(resolve => { arrive = resolve })
+    const off = onRequest(async record => {
+      if (record.method === 'OPTIONS' || !matches(match, record.method, record.route)) return
+      count++
+      arrive(record)
+      const answer = await gate
+      if (answer) faults.unshift({ match: { method: record.method, path: record.route }, answer, times: 1 })
+    })
+    return { arrived, count: () => count, release: answer => { off(); open(answer || null) } }
+  }
+
+  /** Delay each request by `delayOf(record)` milliseconds: a slow GitHub. Returns a remover. */
+  function delayEach (delayOf) {
+    return onRequest(record => new Promise(resolve => setTimeout(resolve, Math.max(0, Number(delayOf(record)) || 0))))
   }
 
   /** Spend (or restore) the rate limit: {remaining, limit}. */
@@ -1104,8 +1133,9 @@ export function makeFakeGithub ({ inlineLimit = INLINE_LIMIT, treeLimit = 100000
     await context.route(pattern, async route => {
       const r = route.request()
       const out = await respond({ method: r.method(), url: r.url(), headers: r.headers(), bodyText: r.postData() })
-      if (out.network) return route.abort('failed')
-      return route.fulfill({ status: out.status, headers: out.headers, body: out.body ?? '' })
+      // A request the page gave up on (a time limit, a closed page) cannot be answered any more.
+      if (out.network) return route.abort('failed').catch(() => {})
+      return route.fulfill({ status: out.status, headers: out.headers, body: out.body ?? '' }).catch(() => {})
     })
   }
 
@@ -1127,7 +1157,7 @@ export function makeFakeGithub ({ inlineLimit = INLINE_LIMIT, treeLimit = 100000
   return {
     state, requests, fetch, handle, routeContext, respond,
     addUser, addToken, revokeToken, addRepo, writeFiles, readFile, readBase64, listFiles, headOf, commitsOf, objectCount,
-    enablePages: enablePagesFor, setPages, pagesOf, setGenerationDelay, setRateLimit, failNext, onRequest,
+    enablePages: enablePagesFor, setPages, pagesOf, setGenerationDelay, setRateLimit, failNext, onRequest, hold, delayEach,
     sequence, clearRequests, roundTrips,
     repo: getRepo,
     addCollaborator: (owner, name, login) => { addUser({ login }); getRepo(owner, name).collaborators.add(login.toLowerCase()) }

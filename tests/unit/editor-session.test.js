@@ -182,11 +182,11 @@ test('Ctrl+S says “Draft saved ✓” only when the document was written', asy
   await tab.session.saveNow()
   assert.deepEqual(tab.screen.toasts, ['Draft saved ✓'])
   const storage = device.storage
-  const put = storage.put
-  storage.put = async () => { throw new Error('The disk is full') }
+  const { put, update } = storage
+  storage.put = storage.update = async () => { throw new Error('The disk is full') }
   type(tab, 'again')
   await tab.session.saveNow()
-  storage.put = put
+  Object.assign(storage, { put, update })
   assert.equal(tab.lastState(), 'error: Save failed')
   assert.deepEqual(tab.screen.toasts, ['Draft saved ✓', 'Autosave failed — The disk is full'])
   assert.equal(tab.session.hasUncapturedWork(), true)
@@ -195,7 +195,7 @@ test('Ctrl+S says “Draft saved ✓” only when the document was written', asy
   assert.equal(tab.session.autosavePending(), true, 'the next edit re-arms the timer')
 })
 
-test('Back saves a dirty post without waiting and clears the dirty flag', async () => {
+test('Back saves a dirty post before it leaves and clears the dirty flag', async () => {
   const device = makeDevice()
   const tab = makeTab(device)
   await tab.session.openBlockEditor('trip')
@@ -221,4 +221,17 @@ test('discarding the untitled draft asks, deletes it and drops ownership', async
   assert.deepEqual(await drafts(device), [])
   assert.equal(tab.session.ownsProvisional(), false)
   assert.equal(tab.screen.untitledCard, null)
+})
+
+test('a second untitled post of the same tab never takes the first one’s slot', async () => {
+  const device = makeDevice()
+  const tab = makeTab(device)
+  await tab.session.startNewPost()
+  type(tab, 'first post')
+  await tab.session.flushAutosaveNow()
+  await tab.session.startNewPost()
+  type(tab, 'second post')
+  await tab.session.flushAutosaveNow()
+  assert.equal(tab.lastState(), 'dirty: Unsaved · add a title to save')
+  assert.equal((await device.storage.get('blockdrafts', '__untitled__')).doc.blocks[0].html, 'first post')
 })

@@ -436,3 +436,34 @@ test('encodePath encodes segments and keeps slashes', () => {
   ]
   for (const [input, expected] of cases) assert.equal(encodePath(input), expected, input)
 })
+
+test('a request that does not answer within the time limit is aborted and fails as a network error that says so', async () => {
+  const { makeManualTimers } = await import('../fixtures/session/manual-timers.js')
+  const fake = makeFakeGithub()
+  fake.addUser({ login: 'ada', token: TOKEN })
+  fake.addRepo({ owner: 'ada', name: 'blog', files: { 'a.md': 'A' } })
+  const stalls = [
+    ['the answer never comes', (url, init) => new Promise(() => {}), null],
+    ['the headers come, the body never', async () => ({ status: 200, statusText: 'OK', headers: new Headers(), text: () => new Promise(() => {}) }), null]
+  ]
+  for (const [title, request] of stalls) {
+    const timers = makeManualTimers()
+    const signals = []
+    const gh = makeGithub({ owner: 'ada', repo: 'blog', token: TOKEN }, (url, init) => { signals.push(init.signal); return request(url, init) }, { timers })
+    const reading = gh.getFile('a.md')
+    await new Promise(resolve => setImmediate(resolve))
+    timers.advance(59999)
+    let settled = false
+    reading.then(() => { settled = true }, () => { settled = true })
+    await new Promise(resolve => setImmediate(resolve))
+    assert.equal(settled, false, `${title}: still waiting just before the limit`)
+    timers.advance(1)
+    await rejects(reading, { code: 'GITHUB_TIMEOUT', status: undefined, message: 'GitHub didn’t answer within a minute — check your connection, then try again.' })
+    assert.equal(signals[0].aborted, true, `${title}: the request itself is cancelled`)
+  }
+  // An answer in time leaves no timer behind, and reads as before.
+  const timers = makeManualTimers()
+  const gh = makeGithub({ owner: 'ada', repo: 'blog', token: TOKEN }, fake.fetch, { timers })
+  assert.equal((await gh.getFile('a.md')).content, 'A')
+  assert.equal(timers.pending(), 0)
+})

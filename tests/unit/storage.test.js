@@ -65,6 +65,33 @@ test('both backends keep the same contract', async () => {
   }
 })
 
+test('update reads and writes in one step: store, delete, leave, and refusals that change nothing', async () => {
+  for (const [name, make] of backends) {
+    const s = make()
+    const seen = []
+    const decide = answer => current => { seen.push(current?.v ?? null); return answer }
+    assert.deepEqual(await s.update('blockdrafts', 'p', decide({ id: 'p', v: 1 })), { id: 'p', v: 1 }, name)
+    assert.equal(await s.update('blockdrafts', 'p', decide(undefined)), undefined)
+    assert.deepEqual(await s.get('blockdrafts', 'p'), { id: 'p', v: 1 }, `${name}: undefined leaves the record`)
+    await assert.rejects(s.update('blockdrafts', 'p', decide({ id: 'other', v: 2 })), { code: 'RECORD_ID_CHANGED' })
+    await assert.rejects(s.update('blockdrafts', 'p', () => { throw new RangeError('no') }), RangeError)
+    assert.deepEqual(await s.get('blockdrafts', 'p'), { id: 'p', v: 1 }, `${name}: a refused update changes nothing`)
+    assert.equal(await s.update('blockdrafts', 'p', decide(null)), null)
+    assert.equal(await s.get('blockdrafts', 'p'), null, `${name}: null deletes`)
+    assert.deepEqual(seen, [null, 1, 1, 1], `${name}: each decision saw the stored record`)
+  }
+})
+
+// Two writers deciding on the same record at once: each sees what the other wrote.
+test('concurrent updates never lose one another’s write', async () => {
+  for (const [name, make] of backends) {
+    const s = make()
+    await s.put('blockdrafts', { id: 'n', count: 0 })
+    await Promise.all(Array.from({ length: 8 }, () => s.update('blockdrafts', 'n', r => ({ id: 'n', count: r.count + 1 }))))
+    assert.equal((await s.get('blockdrafts', 'n')).count, 8, name)
+  }
+})
+
 test('listing order: IndexedDB by ascending key, memory by first insertion', async () => {
   const ids = ['v-b-2', 'v-a-1', 'v-c-3', 'v-a-0']
   for (const [name, make, expected] of [

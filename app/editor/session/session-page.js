@@ -6,6 +6,7 @@ import { makeEditorSession, TEXTS } from './session.js'
 import { SAVE_STATES } from './save-states.js'
 import { relTime } from './rel-time.js'
 import { makeWriteQueue } from './write-queue.js'
+import { makeRescueStore } from './rescue.js'
 import { watchSurface } from '../../ui/surfaces.js'
 
 /** The page's one write queue; the conversation store takes the same one. */
@@ -34,6 +35,28 @@ export function installEditorSession ({ win, editor, page, hooks = {} }) {
     if (text) text.textContent = label
   }
 
+  // While no document of the open post is loaded, the canvas, the title and
+  // the rail take no input: the author sees the empty document, never the
+  // previous post's text under "Loading…".
+  function setEditable (on) {
+    for (const part of [doc.querySelector('#v-editor .ed-main'), el('editorRail')]) {
+      if (!part) continue
+      part.inert = !on
+      if (on) part.removeAttribute('aria-busy')
+      else part.setAttribute('aria-busy', 'true')
+    }
+  }
+
+  function localStore () {
+    try {
+      return win.localStorage || null
+    } catch (err) {
+      // Storage blocked by the browser: the rescue is simply not there.
+      console.warn('Local storage is not available:', err)
+      return null
+    }
+  }
+
   function fields ({ title, meta }) {
     const input = el('editorTitle')
     if (input) input.value = title ?? ''
@@ -43,11 +66,13 @@ export function installEditorSession ({ win, editor, page, hooks = {} }) {
     }
   }
 
+  const store = localStore()
   const session = makeEditorSession({
     api: page.api,
     editor,
     hooks,
     queue: writeQueue,
+    rescue: store ? makeRescueStore(store) : null,
     timers: { setTimeout: (fn, ms) => win.setTimeout(fn, ms), clearTimeout: t => win.clearTimeout(t) },
     now: () => Date.now(),
     ui: {
@@ -63,7 +88,10 @@ export function installEditorSession ({ win, editor, page, hooks = {} }) {
       askRecovery: opts => askRecovery(win, opts),
       fields,
       showUntitledCard: info => paintUntitledCard(info),
-      loadPosts: () => page.loadPosts?.()
+      loadPosts: () => page.loadPosts?.(),
+      setEditable,
+      // The rail's post actions need a slug; a new post has one from now on.
+      slugReserved: () => { if (typeof win.syncActionBtns === 'function') win.syncActionBtns() }
     }
   })
 

@@ -3,6 +3,11 @@
 // autosave and slug timers, the provisional "__untitled__" slot and the
 // recovery of a local draft. It touches no DOM: the page hands it the editor
 // state, the request function, the screen's answers and the timers.
+//
+// Every write carries a stamp {tab, post, edits, at}: this page's id, the
+// open post's, and the page's count of edits when the payload was taken. The route keeps the newest work by
+// it, whatever order writes land in, and a publish removes only the draft its
+// commit covers.
 import { makeDebounce } from './debounce.js'
 import { makeEditCounter } from './edit-counter.js'
 import { makeWriteQueue } from './write-queue.js'
@@ -38,6 +43,9 @@ export const TEXTS = Object.freeze({
 const blocksPath = slug => `/posts/${encodeURIComponent(slug)}/blocks`
 const emptyDoc = () => ({ version: 1, blocks: [] })
 const call = (fn, ...args) => (typeof fn === 'function' ? fn(...args) : undefined)
+const newTabId = () => globalThis.crypto?.randomUUID?.() ?? `tab-${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`
+// Leaving writes again while edits keep arriving during the write, a few times at most.
+const LEAVE_WRITES = 4
 
 /**
  * The session over:
@@ -51,16 +59,20 @@ const call = (fn, ...args) => (typeof fn === 'function' ? fn(...args) : undefine
  *   cancelText, danger}) → boolean, askRecovery({title, lines}) → "keep",
  *   "discard" or "dismiss", fields({title, meta}) (fills the title,
  *   description and series fields), showUntitledCard(info or null),
- *   loadPosts().
+ *   loadPosts(), setEditable(on) (false while no document of the open post
+ *   is loaded: what is typed then would belong to no post), slugReserved().
  * - `hooks`: later features, each optional: thread {id(), setId(id),
  *   saveNow(), flushPending(), load(slug), startFresh(), migrate(from, to),
  *   hasJots(), awaitJotClaim(), uncapturedWork(), cancelPending()},
  *   chatRelease(), setAskMode(on), resetSessionWords(), resetCompose(),
  *   loadEditorSettings(), updateWordCount().
  * - `timers` {setTimeout, clearTimeout}, `now()` in milliseconds, `queue`
- *   (the shared per-id write queue).
+ *   (the shared per-id write queue), `tabId` (this page's writer id), and
+ *   `rescue` (optional; the synchronous store of work the page could not
+ *   finish writing as it went away: write(record), clear(tab, edits),
+ *   pending(tab) → [{key, record}] of other pages, remove(key)).
  */
-export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = () => Date.now(), queue = makeWriteQueue() }) {
+export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = () => Date.now(), queue = makeWriteQueue(), tabId = newTabId(), rescue = null }) {
   const thread = () => hooks.thread || {}
   const counter = makeEditCounter()
   let dirty = false
@@ -75,6 +87,10 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
   let reserving = null
   // Why the last save attempt left the work uncaptured, if it did.
   let lastMiss = null
+  // While a commit runs the indicator keeps its label; the session's own
+  // states are tracked meanwhile and shown when the commit answers.
+  let holding = false
+  let heldUnder = null
 
   const autosaveTimer = makeDebounce({ ms: AUTOSAVE_MS, run: () => autosaveDraft(), timers })
   const slugTimer = makeDebounce({ ms: SLUG_MS, run: () => reserveSlug(), timers })
@@ -84,7 +100,27 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     const shown = resolveSaveState(state, label, { chat: Boolean(call(ui.isChat)) })
     saveState = state
     dirty = shown.dirty
+    if (holding) {
+      heldUnder = shown
+      return
+    }
     call(ui.showSaveState, shown)
+  }
+
+  /** Show `state`/`label` until releaseSaveState: a commit in flight owns the indicator. */
+  function holdSaveState (state, label) {
+    holding = false
+    setSaveState(state, label)
+    holding = true
+    heldUnder = null
+  }
+
+  /** End the hold; returns the state the session entered meanwhile ({state, label, dirty}) or null. */
+  function releaseSaveState () {
+    holding = false
+    const under = heldUnder
+    heldUnder = null
+    return under
   }
 
   function markDirty () {
@@ -101,6 +137,12 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
   // The payload is copied when it is taken, so an edit made while the write
   // waits can neither slip into it nor be counted as saved.
   const payload = () => structuredClone({ doc: editor.doc(), meta: editor.meta() })
+  /** This page's stamp for the open post's work up to now. */
+  const writeStamp = () => ({ tab: tabId, post: `${tabId}:${generation}`, edits: counter.stamp(), at: now() })
+  // The payload and the stamp of the same moment.
+  const writeBody = () => ({ ...payload(), stamp: writeStamp() })
+  // A post without a slug is worth keeping once it has content or a title.
+  const hasWork = () => editorHasContent(editor.doc()) || String(editor.meta().title ?? '').trim() !== ''
 
   function failed (err) {
     setSaveState('error')
@@ -122,23 +164,28 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
 
   /** Save the open post now. Resolves {wrote, reason?} once the attempt is over. */
   function autosaveDraft () {
-    const attempt = saveOpenPost()
+    return track(saveOpenPost())
+  }
+
+  function track (attempt) {
     lastSave = attempt.catch(() => {})
     return attempt
   }
 
-  async function saveOpenPost () {
+  // `offline`: write to the post's own slot without asking GitHub for a slug
+  // first (leaving the post, the page going away); a post without a slug
+  // then goes to the untitled slot.
+  async function saveOpenPost ({ offline = false } = {}) {
     autosaveTimer.cancel()
     if (!loaded) return { wrote: false, reason: 'not-loaded' }
     const gen = generation
-    if (!editor.slug()) await reserveSlug()
+    if (!editor.slug() && !offline) await reserveSlug()
     if (gen !== generation) return { wrote: false, reason: 'switched' }
     const slug = editor.slug()
     if (!slug) return saveProvisional(gen)
 
     setSaveState('saving')
-    const stamp = counter.stamp()
-    const body = payload()
+    const body = writeBody()
     try {
       await api(blocksPath(slug), { method: 'PUT', body })
     } catch (err) {
@@ -147,27 +194,27 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     }
     if (gen !== generation) return { wrote: true }
     lastMiss = null
-    if (counter.unchanged(stamp)) setSaveState('saved', LABELS.draftSaved)
+    // A write refused as older still means newer work of this page is stored.
+    if (counter.unchanged(body.stamp.edits)) setSaveState('saved', LABELS.draftSaved)
     return { wrote: true }
   }
 
   async function saveProvisional (gen) {
-    if (!editorHasContent(editor.doc())) {
+    if (!hasWork()) {
       setSaveState('idle', LABELS.newPost)
       lastMiss = null
       return { wrote: false, reason: 'empty' }
     }
     setSaveState('saving')
-    const stamp = counter.stamp()
-    const body = payload()
+    const body = writeBody()
     let wrote
     try {
-      // The ownership check runs inside the unit, so a claim that took the
-      // slot while this unit waited is respected.
+      // One unit of the slot's lane, and one request decided in one local
+      // transaction: a tab that does not own the slot writes only while it is
+      // free, so a claim made by another tab meanwhile is respected.
       wrote = await queue.run(PROVISIONAL_SLUG, async () => {
-        if (!ownsProvisional && await provisionalDraftExists()) return false
-        await api(blocksPath(PROVISIONAL_SLUG), { method: 'PUT', body })
-        return true
+        const answer = await api(blocksPath(PROVISIONAL_SLUG), { method: 'PUT', body: { ...body, ifFree: !ownsProvisional } })
+        return answer?.saved !== false || answer?.reason === 'newer'
       })
     } catch (err) {
       if (gen !== generation) return { wrote: false, reason: 'failed', error: err }
@@ -186,7 +233,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
       call(t.setId, PROVISIONAL_SLUG)
       Promise.resolve(call(t.saveNow)).catch(() => {})
     }
-    if (counter.unchanged(stamp)) setSaveState('saved', LABELS.untitledKept)
+    if (counter.unchanged(body.stamp.edits)) setSaveState('saved', LABELS.untitledKept)
     await refreshUntitledRecovery()
     return { wrote: true }
   }
@@ -247,6 +294,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     if (editor.slug()) return editor.slug()
     editor.setSlug(slug)
     slugTimer.cancel()
+    call(ui.slugReserved, slug)
     await foldProvisional(slug, gen)
     const t = thread()
     if (typeof t.id === 'function') {
@@ -261,17 +309,18 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
 
   // Moves the untitled draft to its new slug. A unit of the provisional lane:
   // it deletes the slot, and a titleless autosave of another tab must not
-  // land in between.
+  // land in between. The payload is taken now: by the time the unit runs,
+  // another post may be open.
   async function foldProvisional (slug, gen) {
     if (!ownsProvisional) return
+    const body = writeBody()
     const moved = await queue.run(PROVISIONAL_SLUG, async () => {
       if (!await provisionalDraftExists()) return 'gone'
       try {
-        const there = await api(blocksPath(slug))
-        if (there?.source === 'draft') return 'kept'
-      } catch {}
-      try {
-        await api(blocksPath(slug), { method: 'PUT', body: payload() })
+        // Claimed only while no other writer's draft holds the slug; this
+        // page's own later save there already carries the work.
+        const answer = await api(blocksPath(slug), { method: 'PUT', body: { ...body, ifFree: true } })
+        if (answer?.saved === false && answer.reason === 'taken') return 'kept'
         await api(blocksPath(PROVISIONAL_SLUG), { method: 'DELETE' })
         return 'moved'
       } catch {
@@ -283,13 +332,20 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     await refreshUntitledRecovery()
   }
 
-  // Before another post replaces this one: save what is pending, and when the
-  // work still cannot be kept, ask before dropping it.
-  async function settleOutgoing () {
+  // Before another post replaces this one, or Back leaves it: its pending
+  // work goes to its own slot now, from this device alone (a slug look-up
+  // still answering must not hold it up, nor find another post open when it
+  // lands). Only when that slot is not this page's to write does it wait for
+  // a slug; when the work still cannot be kept, it asks before dropping it.
+  async function leaveOutgoing () {
+    slugTimer.cancel()
     if (!dirty || !loaded) return true
-    let result = await flushAutosaveNow()
-    // An edit that came in while that save ran gets one more.
-    if (dirty && result?.wrote) result = await flushAutosaveNow()
+    let result
+    for (let i = 0; i < LEAVE_WRITES && dirty; i++) {
+      result = await track(saveOpenPost({ offline: true }))
+      if (!result.wrote) break
+    }
+    if (result?.reason === 'foreign' && !editor.slug()) result = await autosaveDraft()
     if (!dirty || result?.wrote) return true
     const reason = result?.reason || lastMiss
     if (reason !== 'foreign' && reason !== 'failed') return true
@@ -325,10 +381,11 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
 
   /** Start a new post (from `seed`, a block document, or one empty text block); false when the author stayed. */
   async function startNewPost (seed) {
-    if (!await settleOutgoing()) return false
+    if (!await leaveOutgoing()) return false
     const doc = seed && Array.isArray(seed.blocks) ? seed : newTextDoc()
     beginPost({ section: 'write', slug: null, doc, meta: editor.defaultMeta() })
     loaded = true
+    call(ui.setEditable, true)
     call(hooks.resetCompose)
     call(ui.fields, { title: '', meta: editor.meta() })
     setSaveState('idle', LABELS.newPost)
@@ -343,10 +400,16 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
 
   /** Open an existing post; true once its document loaded. */
   async function openBlockEditor (slug) {
-    if (!await settleOutgoing()) return false
+    if (!await leaveOutgoing()) return false
     const gen = beginPost({ section: 'posts', slug, doc: emptyDoc(), meta: metaFromData({}, slug) })
     loaded = false
     dirty = false
+    // The outgoing post leaves the screen now: nothing typed while this one
+    // loads may land on a document that belongs to neither.
+    call(ui.setEditable, false)
+    call(ui.fields, { title: '', meta: editor.meta() })
+    call(editor.render)
+    call(hooks.updateWordCount)
     call(hooks.resetSessionWords)
     setSaveState('loading', LABELS.loading)
     await Promise.resolve(call(thread().load, slug)).catch(() => {})
@@ -354,6 +417,8 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     call(ui.go, 'editor')
     let answer
     try {
+      // Work kept from a page that closed mid-write is stored before any read.
+      await rescued
       answer = await api(blocksPath(slug))
     } catch (err) {
       if (gen !== generation) return false
@@ -375,6 +440,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     setSaveState('saved', LABELS.draftSaved)
     call(hooks.resetSessionWords)
     call(editor.render)
+    call(ui.setEditable, true)
     call(hooks.updateWordCount)
     call(hooks.loadEditorSettings)
   }
@@ -430,14 +496,7 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
         if (!leave) return false
       }
     }
-    if (dirty && loaded) {
-      if (slug || ownsProvisional) {
-        autosaveTimer.cancel()
-        autosaveDraft().catch(() => {})
-      } else if (!await settleOutgoing()) {
-        return false
-      }
-    }
+    if (!await leaveOutgoing()) return false
     dirty = false
     if (editorSection === 'write') {
       call(ui.go, 'newpost')
@@ -455,13 +514,67 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     return Boolean(call(ui.isEditorShown) && call(thread().uncapturedWork))
   }
 
-  /** The page is going away: fire what is pending through the normal paths. */
-  function onPageHide () {
-    Promise.resolve(call(thread().flushPending)).catch(() => {})
-    if (dirty && loaded) flushAutosaveNow().catch(() => {})
+  // The pending work as one record for the rescue store, or null when there
+  // is none to keep.
+  function rescueRecord () {
+    const slug = editor.slug()
+    if (slug) return { id: slug, ...writeBody() }
+    if (!hasWork()) return null
+    return { id: PROVISIONAL_SLUG, ...writeBody(), ifFree: !ownsProvisional }
   }
 
+  /**
+   * The page is going away. The pending work is written synchronously to the
+   * rescue store first: a page that closes does not live to see a database
+   * write finish. Then the normal write starts, from this device alone; when
+   * it lands (the page lived on) the rescued copy is dropped.
+   */
+  function onPageHide () {
+    Promise.resolve(call(thread().flushPending)).catch(() => {})
+    if (!dirty || !loaded) return
+    const record = rescueRecord()
+    if (record && rescue) rescue.write(record)
+    track(saveOpenPost({ offline: true })).then(result => {
+      if (result?.wrote && record && rescue) rescue.clear(tabId, record.stamp.edits)
+    }, () => {})
+  }
+
+  // Work rescued by pages that closed mid-write, written where it belongs.
+  // It runs as the first unit of the untitled lane, so no claim of the slot
+  // can come before a rescued claim.
+  async function foldRescues () {
+    for (const { key, record } of rescue ? rescue.pending(tabId) : []) {
+      try {
+        const answer = await storeRescued(record.id, record, record.ifFree === true)
+        // Another post held the untitled slot: a titled post gets a slug of its own now.
+        if (answer?.saved === false && answer.reason === 'taken' && record.id === PROVISIONAL_SLUG) await rehome(record)
+        rescue.remove(key)
+      } catch (err) {
+        // Kept for the next start.
+        console.warn('Work kept from a closed page could not be stored yet:', err)
+      }
+    }
+  }
+
+  const storeRescued = (id, record, ifFree) => api(blocksPath(id), {
+    method: 'PUT',
+    body: { doc: record.doc, meta: record.meta, stamp: record.stamp, ifFree, rescue: true }
+  })
+
+  async function rehome (record) {
+    const title = String(record.meta?.title ?? '').trim()
+    if (title.length < MIN_TITLE) {
+      console.warn('Untitled work from a closed page found the untitled slot taken and was not kept.')
+      return
+    }
+    const answer = await api(`/slug?title=${encodeURIComponent(title)}`)
+    const slug = String((typeof answer === 'string' ? answer : answer?.slug) ?? '').trim()
+    if (slug) await storeRescued(slug, record, true)
+  }
+  const rescued = queue.run(PROVISIONAL_SLUG, foldRescues).catch(() => {})
+
   async function untitledAnswer () {
+    await rescued
     try {
       const answer = await api(blocksPath(PROVISIONAL_SLUG))
       return answer?.source === 'draft' ? answer : null
@@ -478,28 +591,34 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
 
   /** Reopen the titleless draft in this tab, which then owns the slot. */
   async function openUntitledDraft () {
-    if (!await settleOutgoing()) return false
+    if (!await leaveOutgoing()) return false
     const answer = await untitledAnswer()
     if (!answer) {
       call(ui.toast, TEXTS.untitledGone)
       refreshUntitledRecovery()
       return false
     }
-    const meta = { ...metaFromData(answer.data, ''), title: '' }
+    // A title typed before its slug came back was kept with the work; it
+    // reserves a slug again. Without one the title stays empty, never the
+    // slot's name.
+    const kept = String(answer.data?.title ?? '').trim() ? String(answer.data.title) : ''
+    const meta = { ...metaFromData(answer.data, ''), title: kept }
     const doc = answer.doc && Array.isArray(answer.doc.blocks) ? answer.doc : newTextDoc()
     beginPost({ section: 'write', slug: null, doc, meta })
     ownsProvisional = true
     loaded = true
+    call(ui.setEditable, true)
     call(hooks.resetCompose)
     await Promise.resolve(call(thread().load, PROVISIONAL_SLUG)).catch(() => {})
     call(hooks.resetSessionWords)
-    call(ui.fields, { title: '', meta: editor.meta() })
+    call(ui.fields, { title: kept, meta: editor.meta() })
     setSaveState('saved', LABELS.untitledKept)
     dirty = false
     call(editor.render)
     call(hooks.updateWordCount)
     call(ui.go, 'editor')
     call(hooks.loadEditorSettings)
+    if (kept.trim().length >= MIN_TITLE) slugTimer.arm()
     return true
   }
 
@@ -566,6 +685,9 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     rearmAutosaveIfDirty,
     /** Drop the pending autosave: a commit about to save explicitly must not race it. */
     cancelAutosave: () => autosaveTimer.cancel(),
+    holdSaveState,
+    releaseSaveState,
+    writeStamp,
     autosaveDraft,
     saveNow,
     reserveSlug,
@@ -592,6 +714,9 @@ export function makeEditorSession ({ api, editor, ui, hooks = {}, timers, now = 
     editorSection: () => editorSection,
     autosavePending: () => autosaveTimer.pending(),
     /** Resolves once the latest save attempt is over. */
-    saveSettled: () => lastSave
+    saveSettled: () => lastSave,
+    /** Resolves once work rescued from closed pages is stored. */
+    rescueSettled: () => rescued,
+    tabId
   }
 }
