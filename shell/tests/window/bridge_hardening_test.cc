@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -162,6 +163,25 @@ TEST_F(HardenedBridge, KeylessBodiesAreRefusedWithoutBeingRead) {
   EXPECT_TRUE(framed == 403 || framed == "failed: Load failed") << framed;
   EXPECT_LT(framed_peak, yardstick + kMarginKiB) << "from a frame: " << framed_peak / 1024 << " MiB against "
                                                  << yardstick / 1024 << " MiB for a page";
+}
+
+TEST_F(HardenedBridge, ALargeFileWriteArrivesWholeInPieces) {
+  const auto target = home->path / "Documents" / "export.bin";
+  const auto got = eval(R"(
+    const bytes = new Uint8Array(40 << 20);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 31 + (i >> 20)) & 255;
+    await __QUIRELLE__.fs.writeFile()" + json(target.string()).dump() + R"(, bytes);
+    return bytes.length)",
+                        std::chrono::seconds(90));
+  EXPECT_EQ(got, 40 << 20);
+  std::ifstream in(target, std::ios::binary);
+  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(written.size(), std::size_t{40} << 20);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    wrong += static_cast<unsigned char>(written[i]) != ((i * 31 + (i >> 20)) & 255);
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(BridgeBodyLimit, ABodyPastTheBoundIsRefusedAndOneAtItIsRead) {
