@@ -20,6 +20,16 @@
     return new DOMException('Request cancelled', 'AbortError')
   }
 
+  // A request the shell could not make (refused, unreachable, cut off) fails
+  // as the browser's own fetch fails, with a TypeError and no HTTP status, so
+  // callers never read it as an answer from the service.
+  function networkError (err) {
+    if (err && err.name === 'AbortError') return err
+    const failed = new TypeError(err && err.message ? err.message : 'Network request failed')
+    if (err && err.code) failed.code = err.code
+    return failed
+  }
+
   // Bodies the page dropped without reading would keep their transfer (and
   // its connection) open in the shell; let them go when the stream is collected.
   const unread = typeof FinalizationRegistry === 'function'
@@ -76,7 +86,7 @@
           chunk = new Uint8Array(await invoke('plugin:http|fetch_read_body', { rid }))
         } catch (err) {
           if (finished) return
-          controller.error(err)
+          controller.error(networkError(err))
           release()
           return
         }
@@ -114,9 +124,14 @@
     }
     if (signal && signal.aborted) throw cancelledError()
 
-    const rid = await invoke('plugin:http|fetch', body, {
-      headers: { args: encodeURIComponent(JSON.stringify(args)) }
-    })
+    let rid
+    try {
+      rid = await invoke('plugin:http|fetch', body, {
+        headers: { args: encodeURIComponent(JSON.stringify(args)) }
+      })
+    } catch (err) {
+      throw networkError(err)
+    }
 
     let onAbort = null
     const aborted = new Promise((resolve, reject) => {
@@ -132,6 +147,8 @@
     let head
     try {
       head = await Promise.race([invoke('plugin:http|fetch_send', { rid }), aborted])
+    } catch (err) {
+      throw networkError(err)
     } finally {
       if (onAbort) signal.removeEventListener('abort', onAbort)
     }

@@ -58,7 +58,6 @@ TEST(Navigation, Verdicts) {
   const Case cases[] = {
       {"quirelle://localhost/app/index.html", false, false, V::allow},
       {"quirelle://localhost/app/index.html#posts", false, true, V::allow},
-      {"blob:quirelle://localhost/0b1d", false, false, V::allow},
       {"about:srcdoc", false, false, V::allow},
       {"about:blank", false, false, V::allow},
       // Leaving the app: what the author clicked goes to the browser.
@@ -74,6 +73,10 @@ TEST(Navigation, Verdicts) {
       {"file:///etc/passwd", false, true, V::refuse},
       {"data:text/html,<p>x", false, true, V::refuse},
       {"javascript:alert(1)", false, true, V::refuse},
+      // A blob: document of the app's own origin would be the app itself.
+      {"blob:quirelle://localhost/0b1d", false, false, V::refuse},
+      {"blob:quirelle://localhost/0b1d", false, true, V::refuse, true},
+      {"blob:quirelle://localhost/0b1d", true, true, V::refuse, true},
       // Frames of the policy's frame origins may load.
       {"https://www.youtube-nocookie.com/embed/abc", false, false, V::allow},
       {"https://player.vimeo.com/video/1", false, false, V::allow},
@@ -102,6 +105,7 @@ TEST(Navigation, MainFrameDocuments) {
   EXPECT_TRUE(allow_main_frame_document("about:blank"));
   EXPECT_FALSE(allow_main_frame_document("https://www.youtube-nocookie.com/embed/abc"));
   EXPECT_FALSE(allow_main_frame_document("quirelle://other/"));
+  EXPECT_FALSE(allow_main_frame_document("blob:quirelle://localhost/0b1d"));
 }
 
 TEST(Permissions, OnlyTheStudioPageGetsMicrophoneAndCamera) {

@@ -252,6 +252,65 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyInsideTheScope) {
   for (const auto& name : seen["servernames"]) EXPECT_NE(name, "outside.test") << "connected to a refused host";
 }
 
+TEST_F(HttpClientTest, AHopToAnotherOriginCarriesNoCredentialAndNoBody) {
+  // What an AI request sets, redirected to a name anyone can register in scope.
+  const HeaderList sent{{"Authorization", "Bearer secret"}, {"x-api-key", "sk-ant-1"}, {"x-goog-api-key", "AIza1"},
+                        {"Cookie", "session=1"}, {"Proxy-Authorization", "Basic eA=="}, {"X-Auth-Token", "t"},
+                        {"anthropic-version", "2023-06-01"}, {"Accept", "application/json"}, {"X-Note", "kept"}};
+  const std::vector<std::string> credentials{"authorization", "x-api-key", "x-goog-api-key", "cookie",
+                                             "proxy-authorization", "x-auth-token"};
+  const std::vector<std::string> others{"anthropic-version", "accept", "x-note"};
+  struct Case {
+    const char* name;
+    const char* method;
+    int status;
+    std::string to;
+    bool credentials_kept;
+    std::string want_error;  // empty: followed
+  };
+  const std::string from = "https://api.anthropic.com";
+  const Case cases[] = {
+      {"same origin keeps everything", "GET", 302, from + "/echo", true, ""},
+      {"same origin 307 keeps the body", "POST", 307, from + "/echo", true, ""},
+      {"another origin", "GET", 302, "https://evil.workers.dev/echo", false, ""},
+      {"another port of the same host", "GET", 302, "https://api.anthropic.com:8443/echo", false,
+       "url not allowed on the configured scope: https://api.anthropic.com:8443/echo"},
+      {"303 to another origin drops the body", "POST", 303, "https://evil.workers.dev/echo", false, ""},
+      {"307 to another origin", "POST", 307, "https://evil.workers.dev/echo", false,
+       "request to " + from + "/redirect?status=307&to=https%3A%2F%2Fevil.workers.dev%2Fecho was redirected to another "
+       "origin, https://evil.workers.dev/echo, which its body is not sent to"},
+      {"308 to another origin", "PUT", 308, "https://pub.r2.dev/echo", false,
+       "request to " + from + "/redirect?status=308&to=https%3A%2F%2Fpub.r2.dev%2Fecho was redirected to another "
+       "origin, https://pub.r2.dev/echo, which its body is not sent to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string to;
+    for (char ch : c.to) {
+      if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '.') to += ch;
+      else {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(ch));
+        to += buf;
+      }
+    }
+    HttpRequest request{c.method, from + "/redirect?status=" + std::to_string(c.status) + "&to=" + to, sent, {}};
+    if (std::string(c.method) != "GET") request.body = R"({"prompt":"my unpublished draft"})";
+    auto got = echo(request);
+    if (!c.want_error.empty()) {
+      EXPECT_EQ(got.value("error", ""), c.want_error);
+      continue;
+    }
+    ASSERT_EQ(got.value("error", ""), "");
+    for (const auto& name : credentials) EXPECT_EQ(got["headers"].contains(name), c.credentials_kept) << name;
+    for (const auto& name : others) EXPECT_TRUE(got["headers"].contains(name)) << name;
+  }
+  auto seen = server_stats();
+  for (const auto& name : seen["servernames"]) {
+    if (name == "pub.r2.dev") ADD_FAILURE() << "the 308 with a body connected to the other origin";
+  }
+}
+
 TEST_F(HttpClientTest, RefusedRequestsMakeNoConnection) {
   struct Case {
     HttpRequest request;

@@ -88,15 +88,17 @@ class LoopbackServer {
   /// HTTP/1.1-only one) and trusts only the test authority. Proxy variables
   /// are ignored unless `via_proxy_env`, so no test request leaves the machine.
   http::TransferSetup setup(bool via_proxy_env = false) const {
-    auto list = std::shared_ptr<curl_slist>(nullptr, curl_slist_free_all);
+    curl_slist* raw = nullptr;
     if (via_proxy_env) {
       // Should the proxy be skipped, the host still resolves to the loopback
       // (where nothing listens on 443), never to the real service.
-      list.reset(curl_slist_append(nullptr, "api.github.com:443:127.0.0.1"));
+      raw = curl_slist_append(nullptr, "api.github.com:443:127.0.0.1");
     } else {
-      curl_slist* l = curl_slist_append(nullptr, ("h1.workers.dev::127.0.0.1:" + std::to_string(h1_port)).c_str());
-      list.reset(curl_slist_append(l, ("::127.0.0.1:" + std::to_string(h2_port)).c_str()));
+      raw = curl_slist_append(nullptr, ("h1.workers.dev::127.0.0.1:" + std::to_string(h1_port)).c_str());
+      raw = curl_slist_append(raw, ("::127.0.0.1:" + std::to_string(h2_port)).c_str());
     }
+    // Owned with its own deleter from the start: reset(raw) would free it with delete.
+    const std::shared_ptr<curl_slist> list(raw, curl_slist_free_all);
     return [list, ca = ca_file, via_proxy_env](CURL* easy) {
       curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
       curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);

@@ -178,6 +178,33 @@ TEST_F(FilesTest, SaveOptionsAreChecked) {
   EXPECT_EQ(dialog.requests[0].title, "Export");
 }
 
+TEST_F(FilesTest, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode) {
+  const auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  struct Case {
+    mode_t umask;
+    int mode;
+  };
+  for (const Case c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}, Case{0, 0666}}) {
+    const mode_t saved = ::umask(c.umask);
+    const auto written = home / "Documents" / ("written-" + std::to_string(c.umask));
+    const auto opened = home / "Documents" / ("opened-" + std::to_string(c.umask));
+    EXPECT_EQ(write_file(written, "x").status, 200);
+    EXPECT_EQ(call(router, page_request("plugin:fs|open", {{"path", opened.string()}})).status, 200);
+    ::umask(saved);
+    EXPECT_EQ(mode_of(written), c.mode) << "write_file under umask " << c.umask;
+    EXPECT_EQ(mode_of(opened), c.mode) << "open under umask " << c.umask;
+  }
+  const auto kept = home / "Documents" / "kept.txt";
+  EXPECT_EQ(write_file(kept, "1").status, 200);
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(write_file(kept, "2").status, 200);
+  EXPECT_EQ(mode_of(kept), 0600);
+  EXPECT_EQ(read(kept), "2");
+}
+
 TEST_F(FilesTest, OpenThenWriteThroughAHandle) {
   const auto opened = call(router, page_request("plugin:fs|open", {{"path", (home / "Documents" / "h.txt").string()}}));
   ASSERT_EQ(opened.status, 200) << opened.body;

@@ -23,8 +23,12 @@ struct PluginContext {
   std::vector<std::string> user_scripts;
   /// The command bridge's entry; absent until a router is registered.
   IpcHandler ipc_handler;
+  /// Looks at each bridge request before its body is read; absent: bodies are read first.
+  IpcGate ipc_gate;
   /// Where outside addresses the author opens go; absent until the opener is registered.
   std::function<void(const std::string& url)> open_external;
+  /// Called when the window's main frame starts showing a new document.
+  std::function<void()> on_new_document;
   /// Posts work onto the main loop from any thread (set by start-up before registering).
   std::function<void(std::function<void()>)> dispatch;
   /// The command table, scopes and services the plugins register into; null: none.

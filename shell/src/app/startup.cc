@@ -48,7 +48,9 @@ WindowOptions main_window_options(const AppConfig& config, PluginContext& plugin
   o.frame_origins = config.frame_origins;
   o.user_scripts = plugins.user_scripts;
   o.ipc_handler = plugins.ipc_handler;
+  o.ipc_gate = plugins.ipc_gate;
   o.open_external = plugins.open_external;
+  o.on_new_document = plugins.on_new_document;
   o.icon = config.default_icon;
   return o;
 }

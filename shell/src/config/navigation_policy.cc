@@ -7,11 +7,6 @@
 namespace quirelle::config {
 namespace {
 
-// A blob: address carries its creator's origin: "blob:quirelle://localhost/<id>".
-std::string_view without_blob(std::string_view url) {
-  return url.starts_with("blob:") ? url.substr(5) : url;
-}
-
 bool is_empty_document(std::string_view url) { return url == "about:blank" || url == "about:srcdoc"; }
 
 }  // namespace
@@ -26,7 +21,9 @@ NavigationVerdict decide_navigation(const NavigationRequest& request, std::span<
   if (request.new_window) {
     return request.user_initiated && external ? NavigationVerdict::open_external : NavigationVerdict::refuse;
   }
-  if (is_app_origin(without_blob(request.url)) || is_empty_document(request.url)) return NavigationVerdict::allow;
+  // A blob: document carries its creator's origin, so one made by page code
+  // would be the app itself; no feature shows one, so none is shown.
+  if (is_app_origin(request.url) || is_empty_document(request.url)) return NavigationVerdict::allow;
   // A video frame the author just inserted loads during their click, so only
   // a clicked link to a frame origin counts as leaving the app.
   const UrlOrigin o = origin_of(request.url);
@@ -43,7 +40,7 @@ NavigationVerdict decide_navigation(const NavigationRequest& request, std::span<
 }
 
 bool allow_main_frame_document(std::string_view url) {
-  return is_app_origin(without_blob(url)) || is_empty_document(url);
+  return is_app_origin(url) || is_empty_document(url);
 }
 
 }  // namespace quirelle::config

@@ -16,8 +16,9 @@ inline constexpr int kMaxRedirects = 20;
 bool is_redirect_status(int status);
 
 /// The request for the next hop: the Location resolved against the current
-/// address; 303 (and 301/302 after a POST) turn into a body-less GET; the
-/// Authorization header is dropped when the hop leaves the origin.
+/// address; 303 (and 301/302 after a POST) turn into a body-less GET. A hop
+/// that leaves the origin loses every credential header (authorisation, keys,
+/// tokens, cookie) and is refused when it would carry a body.
 Result<HttpRequest> redirected_request(const HttpRequest& current, int status,
                                        std::string_view location);
 

@@ -60,16 +60,21 @@ IpcResponse error_response(const Error& error) {
 CommandRouter::CommandRouter(CheckSettings settings, const CommandTable& table, Scopes scopes)
     : settings_(std::move(settings)), table_(table), scopes_(std::move(scopes)) {}
 
+std::optional<IpcResponse> CommandRouter::admit(const IpcRequest& head) const {
+  for (const Refusal& refusal : {check_key(head, settings_.key), check_web_view(head, settings_.window),
+                                 check_origin(head, settings_.origin), check_command(head)}) {
+    if (refusal) return error_response(*refusal);
+  }
+  if (!table_.find(head.command)) {
+    return error_response(
+        make_error(ErrorCode::not_found, "Command " + head.command + " is not available in this build"));
+  }
+  return std::nullopt;
+}
+
 void CommandRouter::handle(IpcRequest request, IpcResponder respond) {
-  for (const Refusal& refusal : {check_key(request, settings_.key), check_web_view(request, settings_.window),
-                                 check_origin(request, settings_.origin), check_command(request)}) {
-    if (refusal) return respond(error_response(*refusal));
-  }
+  if (auto refused = admit(request)) return respond(std::move(*refused));
   const CommandRow* row = table_.find(request.command);
-  if (!row) {
-    return respond(error_response(
-        make_error(ErrorCode::not_found, "Command " + request.command + " is not available in this build")));
-  }
   auto call = read_call(request);
   if (!call) return respond(error_response(call.error()));
   if (const Refusal refusal = check_scope(*row, call.value(), scopes_)) return respond(error_response(*refusal));
@@ -90,6 +95,10 @@ void CommandRouter::handle(IpcRequest request, IpcResponder respond) {
 
 IpcHandler CommandRouter::handler() {
   return [this](IpcRequest request, IpcResponder respond) { handle(std::move(request), std::move(respond)); };
+}
+
+IpcGate CommandRouter::gate() const {
+  return [this](const IpcRequest& head) { return admit(head); };
 }
 
 }  // namespace quirelle

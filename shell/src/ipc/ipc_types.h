@@ -4,14 +4,22 @@
 //   POST quirelle://localhost/__ipc/<command>
 // carrying the per-launch key in the `X-Quirelle-Key` header; the body is JSON,
 // or raw bytes for file and HTTP bodies (the content type says which).
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace quirelle {
 
 inline constexpr const char* kIpcPathPrefix = "/__ipc/";
 inline constexpr const char* kIpcKeyHeader = "X-Quirelle-Key";
+
+/// The largest command body read, 512 MiB. The largest legitimate bodies are
+/// file writes of exported videos and clip uploads handed on to the HTTP
+/// plugin; the studio advises clips under about 100 MB but must still send
+/// one of 120 MiB, and this leaves room for well over four times that.
+inline constexpr std::size_t kMaxIpcBodyBytes = std::size_t{512} << 20;
 
 struct IpcRequest {
   std::string command;       ///< percent-decoded path after /__ipc/, e.g. "plugin:fs|write_file"
@@ -34,5 +42,8 @@ struct IpcResponse {
 using IpcResponder = std::function<void(IpcResponse)>;
 /// Runs on the main loop for every /__ipc/ request.
 using IpcHandler = std::function<void(IpcRequest, IpcResponder)>;
+/// Runs on the main loop for every /__ipc/ request before its body is read
+/// (`head.body` is empty): a refusal to answer at once, or nothing to go on.
+using IpcGate = std::function<std::optional<IpcResponse>(const IpcRequest& head)>;
 
 }  // namespace quirelle

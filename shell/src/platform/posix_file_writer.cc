@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 
 #include "common/unique_fd.h"
 #include "platform/file_writer.h"
@@ -67,28 +69,28 @@ class PosixFileWriter final : public FileWriter {
   }
 
   // Written beside the target and renamed over it: a full disk or a crash
-  // mid-write leaves the old file as it was.
+  // mid-write leaves the old file as it was. A replaced file keeps its mode;
+  // a new one gets 0666 less the umask, as open() gives.
   Result<void> replace(const std::string& path, std::string_view bytes, const WriteOptions& options) {
     struct stat st {};
-    mode_t mode = 0644;
+    std::optional<mode_t> keep_mode;
     if (::lstat(path.c_str(), &st) == 0) {
       if (S_ISLNK(st.st_mode)) return io_error("write", path, ELOOP);
       if (!S_ISREG(st.st_mode)) return make_error(ErrorCode::io, "Could not write " + path + ": it is not a file");
-      mode = st.st_mode & 07777;
+      keep_mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
       return io_error("write", path, errno);
     } else if (!options.create) {
       return io_error("write", path, ENOENT);
     }
-    const std::filesystem::path target(path);
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    std::string temp;
+    UniqueFd fd = create_beside(path, temp);
     if (!fd.ok()) return io_error("write", path, errno);
     auto fail = [&](int err) {
       ::unlink(temp.c_str());
       return io_error("write", path, err);
     };
-    if (::fchmod(fd.get(), mode) != 0) return fail(errno);
+    if (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) return fail(errno);
     if (auto w = write_all(fd.get(), bytes, path); !w) {
       ::unlink(temp.c_str());
       return w.error();
@@ -97,6 +99,23 @@ class PosixFileWriter final : public FileWriter {
     if (fd.close() != 0) return fail(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
     return {};
+  }
+
+  // A new hidden file next to `path`, named into `temp`. Made with open(),
+  // not mkstemp (always 0600), so the umask and default ACLs apply.
+  static UniqueFd create_beside(const std::string& path, std::string& temp) {
+    const std::filesystem::path target(path);
+    const std::string stem = (target.parent_path() / ("." + target.filename().string() + ".")).string();
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp = stem;
+      for (int i = 0; i < 8; ++i) temp.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+      UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+      if (fd.ok() || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return UniqueFd(-1);
   }
 };
 

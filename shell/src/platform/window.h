@@ -40,8 +40,15 @@ struct WindowOptions {
   std::vector<std::string> user_scripts;
   /// Receives every POST to /__ipc/; without one those requests answer 404.
   IpcHandler ipc_handler;
+  /// Refuses a POST to /__ipc/ from its head, before its body is read.
+  IpcGate ipc_gate;
+  /// A longer /__ipc/ body is refused (413) without being read further.
+  std::size_t ipc_body_limit = kMaxIpcBodyBytes;
   /// Receives outside addresses the author opened (links, new windows).
   std::function<void(const std::string& url)> open_external;
+  /// Called when the main frame commits to a new document (a load or reload);
+  /// whatever the old page registered with the shell belongs to nobody now.
+  std::function<void()> on_new_document;
   IconImage icon;
 };
 

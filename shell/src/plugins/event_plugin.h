@@ -31,6 +31,8 @@ class EventHub {
   void unlisten(std::uint32_t id);
   /// Delivers an event to every page listener of that name.
   void emit(std::string_view event, const nlohmann::json& payload);
+  /// Forgets every listener: the page that registered them is gone.
+  void clear() { listeners_.clear(); }
 
  private:
   struct Listener {

@@ -59,6 +59,11 @@ void finish_host(PluginHost& host, const app::AppConfig& config, app::PluginCont
   auto scripts = page_scripts_for_launch(host.key);
   context.user_scripts.insert(context.user_scripts.begin(), scripts.begin(), scripts.end());
   context.ipc_handler = host.router->handler();
+  context.ipc_gate = host.router->gate();
+  // The old page's callback ids mean nothing to the next one.
+  context.on_new_document = [&host] {
+    if (host.events) host.events->clear();
+  };
   if (Opener* opener = host.services.opener) {
     context.open_external = [opener](const std::string& url) { open_external_url(*opener, url); };
   }

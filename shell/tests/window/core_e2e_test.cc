@@ -5,6 +5,7 @@
 // recorded), and the outside services are the loopback TLS server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -74,6 +75,8 @@ struct CoreInShell : ::testing::Test {
   static inline std::unique_ptr<http::HttpClient> client;
   static inline std::unique_ptr<PluginHost> host;
   static inline std::unique_ptr<Window> window;
+  /// While set, every outside host refuses the connection, as when offline.
+  static inline std::atomic<bool> offline{false};
 
   static void SetUpTestSuite() {
     ASSERT_TRUE(fs::exists(kDist / "app/index.html")) << "build the page first: node scripts/build.mjs";
@@ -95,7 +98,12 @@ struct CoreInShell : ::testing::Test {
     http::ClientOptions options;
     options.post = post_to_main_loop;
     options.in_scope = http_scope_check(host->http_scope);
-    options.setup_transfer = server->setup();
+    // Port 9 (discard) has no listener on the loopback: connections are refused.
+    const std::shared_ptr<curl_slist> nowhere(curl_slist_append(nullptr, "::127.0.0.1:9"), curl_slist_free_all);
+    options.setup_transfer = [online = server->setup(), nowhere](CURL* easy) {
+      online(easy);
+      if (offline) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, nowhere.get());
+    };
     client = std::make_unique<http::HttpClient>(std::move(options));
     app::PluginContext plugins;
     plugins.host = host.get();
@@ -234,6 +242,44 @@ TEST_F(CoreInShell, ExternalLinksAndNewWindowsGoToTheSystemBrowser) {
   EXPECT_EQ(opener.opened[0], "https://github.com/ada/blog");
   EXPECT_EQ(opener.opened[1], "https://example.com/share?x=1");
   EXPECT_EQ(page_eval(*window, "return location.href"), before) << "the studio stayed in its window";
+}
+
+TEST_F(CoreInShell, OfflineTheTokenCheckSaysGitHubCouldNotBeReached) {
+  ASSERT_TRUE(window);
+  offline = true;
+  const auto thrown = run(R"(
+    try { await fetch('https://api.github.com/user'); return 'answered' } catch (e) {
+      return { name: e.name, status: e.status ?? null, network: window.__studioConnection.isNetworkError(e),
+               dead: window.__studioConnection.isDeadToken(e), shown: window.classifyError({ raw: e }).message }
+    }
+  )");
+  EXPECT_EQ(thrown["name"], "TypeError");
+  EXPECT_EQ(thrown["status"], nullptr);
+  EXPECT_EQ(thrown["network"], true);
+  EXPECT_EQ(thrown["dead"], false);
+  EXPECT_EQ(thrown["shown"], "Could not reach GitHub \u2014 check your connection.");
+
+  // The author's road: the token check of onboarding, with no way to GitHub.
+  run(R"(
+    window.__studioOnboard()
+    const set = (id, value) => {
+      const field = document.getElementById(id)
+      field.value = value
+      field.dispatchEvent(new Event('input', { bubbles: true }))
+    }
+    set('byok-owner', 'ada')
+    set('byok-repo', 'blog')
+    set('byok-token', 'ghp_offline')
+    document.getElementById('byok-save').click()
+    return 0
+  )");
+  const auto said = [] {
+    return nlohmann::json::parse(
+        page_eval(*window, "return document.getElementById('byok-msg').textContent").value_or("null"), nullptr, false);
+  };
+  EXPECT_TRUE(spin_until([&] { return said() != "" && said() != "Checking your token\u2026"; }));
+  offline = false;
+  EXPECT_EQ(said(), "Couldn\u2019t reach GitHub to check your token \u2014 check your connection, then try again.");
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ inline Result<std::unique_ptr<Window>> open_main_window(const app::AppConfig& co
   return window;
 }
 
-inline std::optional<std::string> page_eval(Window& w, const std::string& body) {
+inline std::optional<std::string> page_eval(Window& w, const std::string& body,
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   struct State {
     bool done = false;
     std::optional<std::string> result;
@@ -121,7 +122,7 @@ inline std::optional<std::string> page_eval(Window& w, const std::string& body) 
         s->done = true;
       },
       new std::shared_ptr<State>(state));
-  spin_until([&] { return state->done; });
+  spin_until([&] { return state->done; }, timeout);
   return state->result;
 }
 

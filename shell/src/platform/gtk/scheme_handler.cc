@@ -109,8 +109,13 @@ std::string header(SoupMessageHeaders* headers, const char* name) {
 struct BodyRead {
   Settings settings;
   GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<GInputStream> stream;
   IpcRequest call;
 };
+
+// Bodies are read a piece at a time and never past the bound, so a body the
+// bridge would refuse never fills the shell's memory.
+constexpr gsize kBodyChunkBytes = 1 << 20;
 
 void deliver(std::unique_ptr<BodyRead> read) {
   auto pending = std::make_shared<PendingCall>();
@@ -124,6 +129,47 @@ void deliver(std::unique_ptr<BodyRead> read) {
   } catch (...) {
     pending->answer(IpcResponse{500, "application/json", R"({"error":"the command failed"})", {}});
   }
+}
+
+void finish_too_large(WebKitURISchemeRequest* request) {
+  finish(request, assets::answer_error(413, "The command body is larger than the bridge takes"));
+}
+
+void read_body_chunk(std::unique_ptr<BodyRead> read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  try {
+    GError* raw = nullptr;
+    GBytesPtr bytes(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw));
+    GErrorPtr error(raw);
+    if (error || !bytes) {
+      finish(read->request.get(), assets::answer_error(400, "The request body could not be read"));
+      return;
+    }
+    gsize size = 0;
+    const auto* piece = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    if (size == 0) {
+      read->stream.reset();
+      deliver(std::move(read));
+      return;
+    }
+    if (size > read->settings->ipc_body_limit - read->call.body.size()) {
+      finish_too_large(read->request.get());
+      return;
+    }
+    read->call.body.append(piece, size);
+    read_body_chunk(std::move(read));
+  } catch (const std::exception& e) {
+    g_warning("command body failed: %s", e.what());
+    finish(read->request.get(), assets::answer_error(500, "The request body could not be read"));
+  }
+}
+
+void read_body_chunk(std::unique_ptr<BodyRead> read) {
+  GInputStream* stream = read->stream.get();
+  g_input_stream_read_bytes_async(stream, kBodyChunkBytes, G_PRIORITY_DEFAULT, nullptr, on_body_chunk,
+                                  read.release());
 }
 
 void serve_ipc(WebKitURISchemeRequest* request, const Settings& settings, std::string command) {
@@ -161,35 +207,26 @@ void serve_ipc(WebKitURISchemeRequest* request, const Settings& settings, std::s
         &read->call);
   }
 
-  auto body = adopt(request_body(request));
-  if (!body) {
+  // Refused from the head alone: a body nobody will run is never read.
+  if (settings->ipc_gate) {
+    if (auto refused = settings->ipc_gate(read->call)) {
+      PendingCall pending;
+      pending.request = std::move(read->request);
+      pending.answer(std::move(*refused));
+      return;
+    }
+  }
+  if (headers && soup_message_headers_get_content_length(headers) > static_cast<goffset>(settings->ipc_body_limit)) {
+    finish_too_large(request);
+    return;
+  }
+
+  read->stream = adopt(request_body(request));
+  if (!read->stream) {
     deliver(std::move(read));
     return;
   }
-  auto sink = adopt(g_memory_output_stream_new_resizable());
-  GOutputStream* target = sink.get();
-  g_output_stream_splice_async(
-      target, body.get(),
-      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-        auto sink = adopt(G_OUTPUT_STREAM(source));
-        GError* raw = nullptr;
-        g_output_stream_splice_finish(sink.get(), result, &raw);
-        GErrorPtr error(raw);
-        if (error) {
-          finish(read->request.get(), assets::answer_error(400, "The request body could not be read"));
-          return;
-        }
-        GBytesPtr bytes(g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(sink.get())));
-        gsize size = 0;
-        const auto* data_ptr = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-        if (data_ptr) read->call.body.assign(data_ptr, size);
-        deliver(std::move(read));
-      },
-      read.release());
-  sink.release();  // the splice callback adopts it
+  read_body_chunk(std::move(read));
 }
 
 // --- the entry point

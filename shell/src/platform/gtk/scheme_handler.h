@@ -16,6 +16,8 @@ struct SchemeSettings {
   std::string policy;  ///< attached to HTML answers
   std::string label;   ///< the web view's label, passed to the bridge
   IpcHandler ipc_handler;
+  IpcGate ipc_gate;  ///< asked before a body is read; may be empty
+  std::size_t ipc_body_limit = kMaxIpcBodyBytes;
 };
 
 /// Registers the app scheme on `context` as secure and CORS-enabled.

@@ -122,6 +122,7 @@ class GtkWindowImpl final : public Window {
                                    gpointer self) noexcept;
   static gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) noexcept;
   static void on_destroy(GtkWidget*, gpointer self) noexcept;
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
 
   void open_outside(const char* url) {
     if (!options_.open_external || !url) return;
@@ -187,6 +188,16 @@ gboolean GtkWindowImpl::on_permission(WebKitWebView* view, WebKitPermissionReque
   return TRUE;
 }
 
+void GtkWindowImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED || !self->options_.on_new_document) return;
+  try {
+    self->options_.on_new_document();
+  } catch (const std::exception& e) {
+    g_warning("new-document hook failed: %s", e.what());
+  }
+}
+
 void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowImpl*>(data);
   self->window_ = nullptr;
@@ -213,6 +224,8 @@ Result<void> GtkWindowImpl::open() {
   scheme->policy = options_.content_security_policy;
   scheme->label = options_.label;
   scheme->ipc_handler = options_.ipc_handler;
+  scheme->ipc_gate = options_.ipc_gate;
+  scheme->ipc_body_limit = options_.ipc_body_limit;
   register_app_scheme(context_.get(), std::move(scheme));
 
   content_ = adopt(webkit_user_content_manager_new());
@@ -232,6 +245,7 @@ Result<void> GtkWindowImpl::open() {
                                            nullptr));
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_view_, "permission-request", G_CALLBACK(on_permission), this);
+  g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
