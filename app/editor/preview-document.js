@@ -1,7 +1,7 @@
 // The live preview's frame document, as text. It runs in a frame sandboxed
 // to scripts and pop-ups without same-origin, so post scripts (playgrounds,
 // raw blocks) run there but can never reach the studio's storage or keys.
-import { escapeText } from '../../src/core/escape.js'
+import { h } from '../../src/shared/markup.js'
 
 /** Exactly this sandbox: never allow-same-origin beside allow-scripts. */
 export const PREVIEW_SANDBOX = 'allow-scripts allow-popups'
@@ -24,7 +24,7 @@ const styleText = css => String(css ?? '').replace(/<\/style/gi, '<\\/style')
 export function previewDocument ({ bodyHtml, theme, title, css }) {
   const t = String(title ?? '').trim()
   const hero = t
-    ? `<header class="pv-hero"><h1>${escapeText(t)}</h1><div class="pv-meta">${readingMinutes(bodyHtml)} min read</div></header>`
+    ? h('header', { class: 'pv-hero' }, h('h1', {}, t), h('div', { class: 'pv-meta' }, `${readingMinutes(bodyHtml)} min read`))
     : ''
   const look = theme === 'parchment' ? 'parchment' : 'dark'
   return '<!doctype html><html><head><meta charset="utf8">' +
