@@ -4,7 +4,7 @@
 // Its own policy, laid over the studio's, leaves them nothing to connect to
 // and no address to load from but those the post itself shows, so no script
 // can send the draft anywhere.
-import { escapeAttr, escapeText } from '../../src/core/escape.js'
+import { h } from '../../src/shared/markup.js'
 
 /** Exactly this sandbox: never allow-same-origin beside allow-scripts. */
 export const PREVIEW_SANDBOX = 'allow-scripts allow-popups'
@@ -104,11 +104,11 @@ const styleText = css => String(css ?? '').replace(/<\/style/gi, '<\\/style')
 export function previewDocument ({ bodyHtml, theme, title, css }) {
   const t = String(title ?? '').trim()
   const hero = t
-    ? `<header class="pv-hero"><h1>${escapeText(t)}</h1><div class="pv-meta">${readingMinutes(bodyHtml)} min read</div></header>`
+    ? h('header', { class: 'pv-hero' }, h('h1', {}, t), h('div', { class: 'pv-meta' }, `${readingMinutes(bodyHtml)} min read`))
     : ''
   const look = theme === 'parchment' ? 'parchment' : 'dark'
   return '<!doctype html><html><head><meta charset="utf8">' +
-    `<meta http-equiv="Content-Security-Policy" content="${escapeAttr(previewPolicy(bodyHtml))}">` +
+    h('meta', { 'http-equiv': 'Content-Security-Policy', content: previewPolicy(bodyHtml) }) +
     '<meta name="viewport" content="width=device-width,initial-scale=1">' +
     `<style>${styleText(css)}</style></head><body>` +
     `<article data-post-theme="${look}">${hero}<div class="pv-frame"><div class="article-body">${String(bodyHtml ?? '')}</div></div></article>` +

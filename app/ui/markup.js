@@ -1,5 +1,7 @@
-// Markup helpers for page code that builds HTML text.
-import { escapeAttr } from '../../src/core/escape.js'
+// Markup helpers for page code: the published `esc` and `tico`, and `icon`,
+// the same icon as a builder value for markup made with `h`.
+import { escapeAttr } from '../../src/shared/escape.js'
+import { h } from '../../src/shared/markup.js'
 
 export const ICON_SPRITE = '/icons-sprite.svg'
 
@@ -12,9 +14,12 @@ export const esc = escapeAttr
  * an icon name (an older glyph such as "¶") comes back as escaped text in a span
  * of class "ic", so it can never break out of the markup around it.
  */
-export function tico (name, extraClass) {
+export function icon (name, extraClass) {
   const n = String(name ?? '')
-  if (!/^[a-z0-9-]+$/.test(n)) return `<span class="ic">${esc(n)}</span>`
-  const cls = extraClass ? `tico ${esc(extraClass)}` : 'tico'
-  return `<svg class="${cls}" aria-hidden="true"><use href="${ICON_SPRITE}#ti-${n}"></use></svg>`
+  if (!/^[a-z0-9-]+$/.test(n)) return h('span', { class: 'ic' }, n)
+  return h('svg', { class: ['tico', extraClass && String(extraClass)], 'aria-hidden': 'true' },
+    h('use', { href: `${ICON_SPRITE}#ti-${n}` }))
 }
+
+/** `icon` as markup text, for the page's template strings and innerHTML. */
+export const tico = (name, extraClass) => String(icon(name, extraClass))

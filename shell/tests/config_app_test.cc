@@ -121,14 +121,16 @@ TEST(Plugins, TableNamesTheFivePluginsInOrder) {
 // Records, in order, what start-up did.
 std::vector<std::string>* g_log = nullptr;
 
-void register_first(PluginContext& c) {
+Result<void> register_first(PluginContext& c) {
   g_log->push_back("register first");
   c.user_scripts.push_back("first();");
+  return {};
 }
-void register_second(PluginContext& c) {
+Result<void> register_second(PluginContext& c) {
   g_log->push_back("register second");
   c.user_scripts.push_back("second();");
   c.ipc_handler = [](IpcRequest, IpcResponder) {};
+  return {};
 }
 
 struct StartupRun {

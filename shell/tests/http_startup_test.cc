@@ -18,7 +18,7 @@ TEST(HttpStartup, ThePluginTableRegistersTheHttpCommandsUnderTheScope) {
   app::PluginContext context;
   context.host = &host;
   context.dispatch = loop.poster();
-  app::register_plugins(app::plugin_table(), context);
+  ASSERT_TRUE(app::register_plugins(app::plugin_table(), context));
   for (const char* name : {"plugin:http|fetch", "plugin:http|fetch_send", "plugin:http|fetch_read_body",
                            "plugin:http|fetch_cancel", "plugin:http|fetch_cancel_body"}) {
     const CommandRow* row = host.table.find(name);

@@ -109,7 +109,7 @@ TEST(CommandRouter, ChecksRunInOrderAndRefusalsChangeNothing) {
   for (const auto& c : cases) {
     testing::FakeOpener opener;
     CommandTable table;
-    register_opener(table, opener);
+    ASSERT_TRUE(register_opener(table, opener));
     CommandRouter router(testing::test_settings(), table, Scopes{{}, opener_url_scope(), nullptr});
     auto request = page_request("plugin:opener|open_url", {{"url", "file:///etc/passwd"}});
     c.spoil(request);
@@ -123,7 +123,7 @@ TEST(CommandRouter, ChecksRunInOrderAndRefusalsChangeNothing) {
 TEST(CommandRouter, ScopedTargetIsWhatTheHandlerGets) {
   testing::FakeOpener opener;
   CommandTable table;
-  register_opener(table, opener);
+  ASSERT_TRUE(register_opener(table, opener));
   CommandRouter router(testing::test_settings(), table, Scopes{{}, opener_url_scope(), nullptr});
   EXPECT_EQ(call(router, page_request("plugin:opener|open_url", {{"url", "tel:+441234"}})).status, 200);
   EXPECT_EQ(call(router, page_request("plugin:opener|open_url", {{"url", "https://example.com/a"}})).status, 200);

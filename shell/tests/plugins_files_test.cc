@@ -55,8 +55,8 @@ class FilesTest : public ::testing::Test {
     folders.home_dir = home.string();
     folders.folders = {{UserFolder::document, (home / "Documents").string()},
                        {UserFolder::download, (home / "Downloads").string()}};
-    register_dialog(table, dialog, paths, folders);
-    register_fs(table, *writer);
+    ASSERT_TRUE(register_dialog(table, dialog, paths, folders));
+    ASSERT_TRUE(register_fs(table, *writer));
   }
   void TearDown() override { fs::remove_all(home); }
 

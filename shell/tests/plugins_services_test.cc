@@ -19,11 +19,11 @@ using testing::page_request;
 
 struct Services : ::testing::Test {
   Services() {
-    register_app(table, {"Quirelle", "1.0.9", "org.example.quirelle", "WebKitGTK 2.0.0"});
-    register_clipboard_manager(table, clipboard);
-    register_opener(table, opener);
-    register_event(table, events);
-    register_window(table, window);
+    EXPECT_TRUE(register_app(table, {"Quirelle", "1.0.9", "org.example.quirelle", "WebKitGTK 2.0.0"}));
+    EXPECT_TRUE(register_clipboard_manager(table, clipboard));
+    EXPECT_TRUE(register_opener(table, opener));
+    EXPECT_TRUE(register_event(table, events));
+    EXPECT_TRUE(register_window(table, window));
   }
   json ok(const std::string& command, const json& args = json::object()) {
     const auto answer = call(router, page_request(command, args));

@@ -4,7 +4,7 @@
 // had. Published to the page as window.__studioThemes.
 import { BAKED_CATALOGUE, DEFAULT_THEME } from '../data/themes.js'
 import { PICKER_CSS, PICKER_STYLE_ID } from './theme-picker-css.js'
-import { escapeAttr } from './escape.js'
+import { h, fragment } from '../shared/markup.js'
 import { base64ToUtf8 } from './github.js'
 
 export { BAKED_CATALOGUE, DEFAULT_THEME, PICKER_CSS, PICKER_STYLE_ID }
@@ -20,6 +20,7 @@ const COLOR = /^#[0-9a-fA-F]{3,8}$/
 
 const isObject = v => v !== null && typeof v === 'object' && !Array.isArray(v)
 const isText = v => typeof v === 'string' && v !== ''
+const asText = v => (v == null ? '' : String(v))
 const textOr = (v, fallback = '') => (typeof v === 'string' ? v : fallback)
 
 /** True for a usable theme id. */
@@ -30,10 +31,6 @@ export function safeColor (value) {
   const text = typeof value === 'string' ? value.trim() : ''
   return COLOR.test(text) ? text : 'transparent'
 }
-
-// Names and descriptions come from the network: escaped for text and for
-// either kind of attribute quote.
-const escapeHtml = value => escapeAttr(value).replace(/'/g, '&#39;')
 
 const catalogueError = message => new Error(`themeCatalogue: ${message}`)
 
@@ -96,24 +93,28 @@ export async function fetchLiveCatalogue (request = defaultRequest) {
 
 // ---- the picker ----------------------------------------------------------------
 
-/** One swatch card's markup. */
-export function themeCardHTML (theme, checked) {
+// Names, descriptions and category names come from the network: the builder
+// escapes them; colours pass only as hex.
+function themeCard (theme, checked) {
   const p = isObject(theme.preview) ? theme.preview : {}
-  return `<button type="button" class="thpk-card${checked ? ' sel' : ''}" role="radio" aria-checked="${checked ? 'true' : 'false'}" ` +
-    `tabindex="${checked ? '0' : '-1'}" data-theme="${escapeHtml(theme.id)}">` +
-    `<span class="thpk-sw" aria-hidden="true" style="background:${safeColor(p.bg)}">` +
-    `<span class="thpk-dot" style="background:${safeColor(p.accent)}"></span>` +
-    `<span class="thpk-bar" style="background:${safeColor(p.ink)}"></span></span>` +
-    `<span class="thpk-tx"><span class="thpk-nm">${escapeHtml(theme.name)}</span>` +
-    `<span class="thpk-ds">${escapeHtml(theme.description)}</span></span></button>`
+  return h('button', { type: 'button', class: ['thpk-card', checked && 'sel'], role: 'radio', 'aria-checked': checked ? 'true' : 'false', tabindex: checked ? '0' : '-1', 'data-theme': asText(theme.id) },
+    h('span', { class: 'thpk-sw', 'aria-hidden': 'true', style: `background:${safeColor(p.bg)}` },
+      h('span', { class: 'thpk-dot', style: `background:${safeColor(p.accent)}` }),
+      h('span', { class: 'thpk-bar', style: `background:${safeColor(p.ink)}` })),
+    h('span', { class: 'thpk-tx' },
+      h('span', { class: 'thpk-nm' }, asText(theme.name)),
+      h('span', { class: 'thpk-ds' }, asText(theme.description))))
 }
+
+/** One swatch card's markup. */
+export const themeCardHTML = (theme, checked) => String(themeCard(theme, checked))
 
 /** The groups and cards of `catalogue` with `selectedId` checked. */
 export function pickerBodyHTML (catalogue, selectedId) {
-  return groupByCategory(catalogue).map(g =>
-    `<div class="thpk-cat"><h4 class="thpk-cat-h">${escapeHtml(g.name)}</h4>` +
-    `<div class="thpk-grid">${g.themes.map(t => themeCardHTML(t, t.id === selectedId)).join('')}</div></div>`
-  ).join('')
+  return String(fragment(groupByCategory(catalogue).map(g =>
+    h('div', { class: 'thpk-cat' },
+      h('h4', { class: 'thpk-cat-h' }, asText(g.name)),
+      h('div', { class: 'thpk-grid' }, g.themes.map(t => themeCard(t, t.id === selectedId)))))))
 }
 
 const NEXT_KEYS = new Set(['ArrowRight', 'ArrowDown'])

@@ -9,6 +9,7 @@ import * as esbuild from 'esbuild'
 import { startBrowser, DIST } from './harness.js'
 import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 import { READY_SETTINGS } from './studio-probe.js'
+import { HOSTILE } from '../fixtures/body/serialise-cases.js'
 
 const HERE = path.dirname(new URL(import.meta.url).pathname)
 const PAGE = '/app/picker-probe.html'
@@ -183,6 +184,34 @@ test('the palette: a combobox over options named by active-descendant, decorativ
   assert.equal(await page.locator('#cmdkScrim').isHidden(), true)
   assert.equal(await input.getAttribute('aria-activedescendant'), null)
   assert.equal(await page.evaluate(() => document.activeElement.id), 'editorTitle')
+  await page.close()
+})
+
+test('post titles in the palette are shown as typed and never become markup', async () => {
+  const page = await openEditor()
+  const dialogs = []
+  page.on('dialog', d => { dialogs.push(d.message()); d.dismiss().catch(() => {}) })
+  const titles = [HOSTILE, '<img src=x onerror="window.hit++">Cat', '" onmouseover="window.hit++" x="', 'Fish & <chips> \'n\' 🐟']
+  await page.evaluate(titles => {
+    window.hit = 0
+    window._posts = titles.map((title, i) => ({ slug: `p${i}`, title, draft: i % 2 === 0 }))
+  }, titles)
+  await page.locator('#editorTitle').focus()
+  await page.keyboard.press('Control+k')
+  await page.waitForFunction(() => document.activeElement?.id === 'cmdkInput')
+  const list = page.locator('#cmdkList')
+  const shown = await list.evaluate(l => ({
+    labels: [...l.querySelectorAll('.cmdk-opt .cmdk-label')].map(e => e.textContent),
+    foreign: l.querySelectorAll('img, script, b, chips').length,
+    handlers: [...l.querySelectorAll('*')].flatMap(e => [...e.attributes].map(a => a.name)).filter(n => n.startsWith('on'))
+  }))
+  for (const t of titles) assert.ok(shown.labels.includes(t), `title shown as typed: ${t}`)
+  assert.equal(shown.foreign, 0)
+  assert.deepEqual(shown.handlers, [])
+  await list.locator('.cmdk-opt', { hasText: 'Cat' }).hover()
+  await page.screenshot({ path: 'test-artifacts/palette-hostile-titles.png' })
+  assert.equal(await page.evaluate(() => window.hit), 0)
+  assert.deepEqual(dialogs, [])
   await page.close()
 })
 

@@ -73,7 +73,7 @@ test('icon markup points into the sprite, and anything else stays text', () => {
     { args: ['sun'], want: '<svg class="tico" aria-hidden="true"><use href="/icons-sprite.svg#ti-sun"></use></svg>' },
     { args: ['arrow-left', 'big'], want: '<svg class="tico big" aria-hidden="true"><use href="/icons-sprite.svg#ti-arrow-left"></use></svg>' },
     { args: ['¶'], want: '<span class="ic">¶</span>' },
-    { args: ['"><img src=x onerror=alert(1)>'], want: '<span class="ic">&quot;&gt;&lt;img src=x onerror=alert(1)&gt;</span>' },
+    { args: ['"><img src=x onerror=alert(1)>'], want: '<span class="ic">"&gt;&lt;img src=x onerror=alert(1)&gt;</span>' },
     { args: ['Sun'], want: '<span class="ic">Sun</span>' },
     { args: ['x', '" onload="alert(1)'], want: '<svg class="tico &quot; onload=&quot;alert(1)" aria-hidden="true"><use href="/icons-sprite.svg#ti-x"></use></svg>' },
     { args: [undefined], want: '<span class="ic"></span>' }

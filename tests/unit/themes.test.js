@@ -5,6 +5,7 @@ import {
   BAKED_CATALOGUE, CATALOGUE_URL, DEFAULT_THEME
 } from '../../src/core/themes.js'
 import { makeFakeGithub } from '../fakes/github.js'
+import { JSDOM } from 'jsdom'
 
 const theme = (id, extra = {}) => ({ id, name: id.toUpperCase(), category: 'clean', description: 'd', preview: { bg: '#000', ink: '#fff', accent: '#0ff' }, ...extra })
 const b64 = text => Buffer.from(text, 'utf8').toString('base64')
@@ -113,8 +114,12 @@ test('card markup escapes network text and carries the radio state', () => {
   const on = themeCardHTML(t, true)
   assert.ok(on.includes('class="thpk-card sel" role="radio" aria-checked="true" tabindex="0" data-theme="hostile"'))
   assert.ok(on.includes('&lt;img src=x onerror=alert(1)&gt;'))
-  assert.ok(on.includes('It&#39;s &quot;quoted&quot; &amp; &lt;b&gt;bold&lt;/b&gt;'))
   assert.ok(!on.includes('<img') && !on.includes('<b>'))
+  // Read back by a parser, the network text is exactly the text shown.
+  const { document } = new JSDOM(on).window
+  assert.equal(document.querySelector('.thpk-nm').textContent, t.name)
+  assert.equal(document.querySelector('.thpk-ds').textContent, t.description)
+  assert.equal(document.querySelectorAll('img, b').length, 0)
   assert.ok(on.includes('class="thpk-sw" aria-hidden="true" style="background:transparent"'))
   assert.ok(on.includes('class="thpk-dot" style="background:transparent"'))
   assert.ok(on.includes('class="thpk-bar" style="background:#fff"'))

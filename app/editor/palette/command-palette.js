@@ -1,7 +1,8 @@
 // The command palette (Ctrl or Cmd + K): one input over a listbox of actions
 // and posts. The focus stays in the input; the highlighted option is named by
 // the input's active-descendant attribute.
-import { tico, esc } from '../../ui/markup.js'
+import { icon } from '../../ui/markup.js'
+import { h, fragment } from '../../../src/shared/markup.js'
 import { clampIndex, wrapIndex } from '../picker/slash-match.js'
 import { paletteRows, PALETTE_TEXTS } from './palette-entries.js'
 
@@ -28,10 +29,9 @@ export function makeCommandPalette ({ win, entries, beforeOpen }) {
     scrim.id = 'cmdkScrim'
     scrim.className = 'cmdk-scrim'
     scrim.hidden = true
-    scrim.innerHTML = `<div id="cmdk" class="cmdk" role="dialog" aria-modal="true" aria-label="Command palette">
-  <input id="cmdkInput" class="cmdk-input" type="text" autocomplete="off" spellcheck="false" role="combobox" aria-expanded="true" aria-controls="cmdkList" aria-autocomplete="list" placeholder="${esc(PALETTE_TEXTS.placeholder)}">
-  <div id="cmdkList" class="cmdk-list" role="listbox"></div>
-</div>`
+    scrim.innerHTML = String(h('div', { id: 'cmdk', class: 'cmdk', role: 'dialog', 'aria-modal': 'true', 'aria-label': 'Command palette' },
+      h('input', { id: 'cmdkInput', class: 'cmdk-input', type: 'text', autocomplete: 'off', spellcheck: 'false', role: 'combobox', 'aria-expanded': 'true', 'aria-controls': 'cmdkList', 'aria-autocomplete': 'list', placeholder: PALETTE_TEXTS.placeholder }),
+      h('div', { id: 'cmdkList', class: 'cmdk-list', role: 'listbox' })))
     doc.body.append(scrim)
     scrim.addEventListener('mousedown', e => {
       if (e.target === scrim) {
@@ -54,14 +54,17 @@ export function makeCommandPalette ({ win, entries, beforeOpen }) {
     hi = clampIndex(hi, shown.length)
     const list = listEl()
     if (!shown.length) {
-      list.innerHTML = `<div class="cmdk-none">${esc(PALETTE_TEXTS.noMatches)}</div>`
+      list.innerHTML = String(h('div', { class: 'cmdk-none' }, PALETTE_TEXTS.noMatches))
       input().removeAttribute('aria-activedescendant')
       return
     }
-    list.innerHTML = rows.map(r => (r.heading
-      ? `<div class="cmdk-group" aria-hidden="true">${esc(r.heading)}</div>`
-      : `<div class="cmdk-opt${r.index === hi ? ' on' : ''}" role="option" id="cmdk-opt-${r.index}" data-i="${r.index}" aria-selected="${r.index === hi}">${tico(r.entry.icon)}<span class="cmdk-label">${esc(r.entry.label)}</span>${r.entry.tag ? `<span class="cmdk-tag chip">${esc(r.entry.tag)}</span>` : ''}</div>`
-    )).join('')
+    // Post titles in the labels are the author's text.
+    list.innerHTML = String(fragment(rows.map(r => (r.heading
+      ? h('div', { class: 'cmdk-group', 'aria-hidden': 'true' }, r.heading)
+      : h('div', { class: ['cmdk-opt', r.index === hi && 'on'], role: 'option', id: `cmdk-opt-${r.index}`, 'data-i': r.index, 'aria-selected': String(r.index === hi) },
+        icon(r.entry.icon),
+        h('span', { class: 'cmdk-label' }, r.entry.label),
+        r.entry.tag && h('span', { class: 'cmdk-tag chip' }, r.entry.tag))))))
     input().setAttribute('aria-activedescendant', `cmdk-opt-${hi}`)
     doc.getElementById(`cmdk-opt-${hi}`)?.scrollIntoView?.({ block: 'nearest' })
   }

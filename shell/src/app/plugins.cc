@@ -1,6 +1,7 @@
 #include "app/plugins.h"
 
 #include <array>
+#include <string>
 
 #include "plugins/http_plugin.h"
 #include "plugins/plugin_host.h"
@@ -20,11 +21,13 @@ constexpr std::array<PluginEntry, 5> kPlugins{{
 
 std::span<const PluginEntry> plugin_table() { return kPlugins; }
 
-std::vector<std::string_view> register_plugins(std::span<const PluginEntry> table, PluginContext& context) {
+Result<std::vector<std::string_view>> register_plugins(std::span<const PluginEntry> table, PluginContext& context) {
   std::vector<std::string_view> registered;
   for (const auto& row : table) {
     if (!row.register_plugin) continue;
-    row.register_plugin(context);
+    if (auto added = row.register_plugin(context); !added) {
+      return make_error(added.error().code, "plugin " + std::string(row.name) + ": " + added.error().message);
+    }
     registered.push_back(row.name);
   }
   return registered;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 #include "ipc/ipc_types.h"
 
 namespace quirelle {
@@ -35,7 +36,9 @@ struct PluginContext {
   PluginHost* host = nullptr;
 };
 
-using RegisterPlugin = void (*)(PluginContext& context);
+/// Adds the plugin's commands and scripts; a refusal (a command already in the
+/// table) comes back rather than leaving the plugin half there unnoticed.
+using RegisterPlugin = Result<void> (*)(PluginContext& context);
 
 struct PluginEntry {
   std::string_view name;
@@ -45,7 +48,9 @@ struct PluginEntry {
 /// opener, http, dialog, fs, clipboard-manager.
 std::span<const PluginEntry> plugin_table();
 
-/// Calls each row's function in order; returns the names registered.
-std::vector<std::string_view> register_plugins(std::span<const PluginEntry> table, PluginContext& context);
+/// Calls each row's function in order; returns the names registered, or the
+/// first refusal with the plugin's name in front of its message.
+[[nodiscard]] Result<std::vector<std::string_view>> register_plugins(std::span<const PluginEntry> table,
+                                                                     PluginContext& context);
 
 }  // namespace quirelle::app

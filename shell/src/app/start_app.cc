@@ -35,7 +35,7 @@ int start_app(const assets::AssetTable& assets) {
   steps.dispatch = post_to_main_loop;
   steps.build_config = build_app_config;
   steps.run = [&assets, &host, &open_window](const AppConfig& config, PluginContext& plugins) -> Result<void> {
-    finish_host(host, config, plugins);
+    if (auto finished = finish_host(host, config, plugins); !finished) return finished.error();
     // The author's secrets are read now, before the page loads, and reach the bridge only.
     auto secrets = start_secrets(
         website_data_dir(config.identifier, std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),

@@ -10,7 +10,10 @@ int run_startup(const StartupSteps& steps, std::ostream& err) {
   PluginContext plugins;
   plugins.dispatch = steps.dispatch;
   plugins.host = steps.host;
-  register_plugins(steps.plugins, plugins);
+  if (auto registered = register_plugins(steps.plugins, plugins); !registered) {
+    err << kPluginFailure << ": " << registered.error().message << "\n";
+    return kStartupFailureExit;
+  }
 
   auto config = run_config_thread(steps.build_config);
   if (!config) {

@@ -15,6 +15,7 @@ namespace quirelle::app {
 /// Exit code of every start-up failure.
 inline constexpr int kStartupFailureExit = 101;
 
+inline constexpr const char* kPluginFailure = "failed to register the plugins";
 inline constexpr const char* kThreadStartFailure = "unable to create thread with 8MiB stack";
 inline constexpr const char* kConfigFailure = "failed to create the application context";
 inline constexpr const char* kRunFailure = "error while running the application";
@@ -31,7 +32,8 @@ struct StartupSteps {
 };
 
 /// Runs start-up; returns the process exit code (0 when the loop ended normally).
-/// Every failure writes one line to `err`.
+/// Every failure writes one line to `err`; a plugin that cannot register (a
+/// command already taken) stops start-up before the configuration is built.
 int run_startup(const StartupSteps& steps, std::ostream& err);
 
 /// The window options start-up opens "main" with.

@@ -29,6 +29,13 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+Result<void> add_rows(CommandTable& table, std::vector<CommandRow> rows) {
+  for (auto& row : rows) {
+    if (auto added = table.add(std::move(row)); !added) return added;
+  }
+  return {};
+}
+
 std::optional<std::string> string_arg(const nlohmann::json& args, std::string_view name) {
   if (!args.is_object()) return std::nullopt;
   const auto it = args.find(name);

@@ -89,6 +89,9 @@ class CommandTable {
   std::map<std::string, CommandRow, std::less<>> rows_;
 };
 
+/// Adds `rows` in order; stops at the first refusal and returns it.
+[[nodiscard]] Result<void> add_rows(CommandTable& table, std::vector<CommandRow> rows);
+
 /// A JSON argument as text, or nothing when absent or not a string.
 std::optional<std::string> string_arg(const nlohmann::json& args, std::string_view name);
 

@@ -15,6 +15,6 @@ struct AppFacts {
   std::string toolkit_version;  ///< the web view toolkit's version, e.g. "WebKitGTK 2.48.3"
 };
 
-void register_app(CommandTable& table, AppFacts facts);
+[[nodiscard]] Result<void> register_app(CommandTable& table, AppFacts facts);
 
 }  // namespace quirelle

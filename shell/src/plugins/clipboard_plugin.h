@@ -6,6 +6,6 @@
 
 namespace quirelle {
 
-void register_clipboard_manager(CommandTable& table, Clipboard& clipboard);
+[[nodiscard]] Result<void> register_clipboard_manager(CommandTable& table, Clipboard& clipboard);
 
 }  // namespace quirelle

@@ -47,21 +47,20 @@ Result<SaveRequest> save_request_from(nlohmann::json options, const UserFolders&
   return request;
 }
 
-void register_dialog(CommandTable& table, SaveDialog& dialog, PathScope& paths, const UserFolders& folders) {
-  (void)table.add({"plugin:dialog|save", ScopeKind::none, nullptr,
-                   [&dialog, &paths, &folders](CommandCall call, Reply reply) {
-                     auto request = save_request_from(call.args.is_object() ? call.args.value("options", nlohmann::json())
-                                                                            : nlohmann::json(),
-                                                      folders);
-                     if (!request) return reply(request.error());
-                     dialog.choose(std::move(request).value(),
-                                   [&paths, reply](Result<std::optional<std::string>> chosen) {
-                                     if (!chosen) return reply(chosen.error());
-                                     if (!chosen.value()) return reply(CommandAnswer::of(nullptr));
-                                     paths.grant_once(*chosen.value());
-                                     reply(CommandAnswer::of(*chosen.value()));
-                                   });
-                   }});
+Result<void> register_dialog(CommandTable& table, SaveDialog& dialog, PathScope& paths, const UserFolders& folders) {
+  return table.add({"plugin:dialog|save", ScopeKind::none, nullptr,
+                    [&dialog, &paths, &folders](CommandCall call, Reply reply) {
+                      auto options = call.args.is_object() ? call.args.value("options", nlohmann::json()) : nlohmann::json();
+                      auto request = save_request_from(std::move(options), folders);
+                      if (!request) return reply(request.error());
+                      dialog.choose(std::move(request).value(),
+                                    [&paths, reply](Result<std::optional<std::string>> chosen) {
+                                      if (!chosen) return reply(chosen.error());
+                                      if (!chosen.value()) return reply(CommandAnswer::of(nullptr));
+                                      paths.grant_once(*chosen.value());
+                                      reply(CommandAnswer::of(*chosen.value()));
+                                    });
+                    }});
 }
 
 }  // namespace quirelle

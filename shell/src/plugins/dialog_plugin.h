@@ -10,7 +10,8 @@
 
 namespace quirelle {
 
-void register_dialog(CommandTable& table, SaveDialog& dialog, PathScope& paths, const UserFolders& folders);
+[[nodiscard]] Result<void> register_dialog(CommandTable& table, SaveDialog& dialog, PathScope& paths,
+                                           const UserFolders& folders);
 
 /// The chooser's request from the page's options; a bare file name starts in
 /// Downloads (else Documents, else the toolkit's choice).

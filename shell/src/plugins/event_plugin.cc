@@ -59,32 +59,34 @@ void EventHub::emit(std::string_view event, const nlohmann::json& payload) {
   }
 }
 
-void register_event(CommandTable& table, EventHub& hub) {
-  (void)table.add({"plugin:event|listen", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
-                     auto event = event_arg(call);
-                     if (!event) return reply(event.error());
-                     const auto handler = call.args.value("handler", nlohmann::json());
-                     if (!handler.is_number_unsigned()) return reply(bad("listen needs {handler}, a callback id"));
-                     reply(CommandAnswer::of(hub.listen(std::move(event).value(), handler.get<std::uint64_t>())));
-                   }});
-  (void)table.add({"plugin:event|unlisten", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
-                     const auto id = call.args.is_object() ? call.args.value("eventId", nlohmann::json()) : nullptr;
-                     if (!id.is_number_unsigned()) return reply(bad("unlisten needs {event, eventId}"));
-                     hub.unlisten(id.get<std::uint32_t>());
-                     reply(CommandAnswer::of(nullptr));
-                   }});
-  (void)table.add({"plugin:event|emit", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
-                     auto event = event_arg(call);
-                     if (!event) return reply(event.error());
-                     hub.emit(event.value(), payload_arg(call));
-                     reply(CommandAnswer::of(nullptr));
-                   }});
-  (void)table.add({"plugin:event|emit_to", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
-                     auto event = event_arg(call);
-                     if (!event) return reply(event.error());
-                     if (targets_main(call.args.value("target", nlohmann::json()))) hub.emit(event.value(), payload_arg(call));
-                     reply(CommandAnswer::of(nullptr));
-                   }});
+Result<void> register_event(CommandTable& table, EventHub& hub) {
+  std::vector<CommandRow> rows;
+  rows.push_back({"plugin:event|listen", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
+                    auto event = event_arg(call);
+                    if (!event) return reply(event.error());
+                    const auto handler = call.args.value("handler", nlohmann::json());
+                    if (!handler.is_number_unsigned()) return reply(bad("listen needs {handler}, a callback id"));
+                    reply(CommandAnswer::of(hub.listen(std::move(event).value(), handler.get<std::uint64_t>())));
+                  }});
+  rows.push_back({"plugin:event|unlisten", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
+                    const auto id = call.args.is_object() ? call.args.value("eventId", nlohmann::json()) : nullptr;
+                    if (!id.is_number_unsigned()) return reply(bad("unlisten needs {event, eventId}"));
+                    hub.unlisten(id.get<std::uint32_t>());
+                    reply(CommandAnswer::of(nullptr));
+                  }});
+  rows.push_back({"plugin:event|emit", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
+                    auto event = event_arg(call);
+                    if (!event) return reply(event.error());
+                    hub.emit(event.value(), payload_arg(call));
+                    reply(CommandAnswer::of(nullptr));
+                  }});
+  rows.push_back({"plugin:event|emit_to", ScopeKind::none, nullptr, [&hub](CommandCall call, Reply reply) {
+                    auto event = event_arg(call);
+                    if (!event) return reply(event.error());
+                    if (targets_main(call.args.value("target", nlohmann::json()))) hub.emit(event.value(), payload_arg(call));
+                    reply(CommandAnswer::of(nullptr));
+                  }});
+  return add_rows(table, std::move(rows));
 }
 
 }  // namespace quirelle

@@ -48,6 +48,6 @@ class EventHub {
 /// Letters, digits, '-', '/', ':' and '_': names that cannot smuggle script.
 bool valid_event_name(std::string_view name);
 
-void register_event(CommandTable& table, EventHub& hub);
+[[nodiscard]] Result<void> register_event(CommandTable& table, EventHub& hub);
 
 }  // namespace quirelle

@@ -45,10 +45,11 @@ Result<WriteOptions> write_options_from(const nlohmann::json& options) {
   return out;
 }
 
-void register_fs(CommandTable& table, FileWriter& writer) {
+Result<void> register_fs(CommandTable& table, FileWriter& writer) {
   auto handles = std::make_shared<Handles>();
+  std::vector<CommandRow> rows;
 
-  (void)table.add({
+  rows.push_back({
       "plugin:fs|write_file",
       ScopeKind::fs,
       // A missing or malformed path is an empty one, which the scope refuses.
@@ -70,7 +71,7 @@ void register_fs(CommandTable& table, FileWriter& writer) {
       },
   });
 
-  (void)table.add({
+  rows.push_back({
       "plugin:fs|open",
       ScopeKind::fs,
       [](const CommandCall& call) { return std::optional<std::string>(string_arg(call.args, "path").value_or("")); },
@@ -86,7 +87,7 @@ void register_fs(CommandTable& table, FileWriter& writer) {
       },
   });
 
-  (void)table.add({
+  rows.push_back({
       "plugin:fs|write",
       ScopeKind::none,  // acts on a handle whose path passed the scope at open
       nullptr,
@@ -102,6 +103,7 @@ void register_fs(CommandTable& table, FileWriter& writer) {
         reply(CommandAnswer::of(written.value()));
       },
   });
+  return add_rows(table, std::move(rows));
 }
 
 }  // namespace quirelle

@@ -18,7 +18,7 @@ namespace quirelle {
 
 inline constexpr std::size_t kMaxOpenFiles = 16;
 
-void register_fs(CommandTable& table, FileWriter& writer);
+[[nodiscard]] Result<void> register_fs(CommandTable& table, FileWriter& writer);
 
 /// The page's write options; unknown keys are ignored, a base folder is refused
 /// (paths must be absolute).

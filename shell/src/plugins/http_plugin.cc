@@ -161,8 +161,8 @@ http::ScopeCheck http_scope_check(std::vector<std::string> patterns) {
   return [patterns = std::move(patterns)](std::string_view url) { return url_in_scope(url, patterns); };
 }
 
-void register_http_plugin(app::PluginContext& context) {
-  if (!context.host || !context.dispatch) return;
+Result<void> register_http_plugin(app::PluginContext& context) {
+  if (!context.host || !context.dispatch) return {};
   PluginHost& host = *context.host;
   http::ClientOptions options;
   options.post = context.dispatch;
@@ -171,7 +171,7 @@ void register_http_plugin(app::PluginContext& context) {
   options.user_agent = std::string(generated::kProductName) + "/" + generated::kVersion;
   auto client = std::make_shared<http::HttpClient>(std::move(options));
   host.keep.push_back(client);  // before the rows that refer to it
-  (void)register_http(host.table, *client);
+  return register_http(host.table, *client);
 }
 
 }  // namespace quirelle

@@ -25,7 +25,7 @@ struct PluginContext;
 
 /// Adds the rows; `client` must outlive the table. Answers arrive on the main
 /// loop through the client's poster.
-Result<void> register_http(CommandTable& table, http::HttpClient& client);
+[[nodiscard]] Result<void> register_http(CommandTable& table, http::HttpClient& client);
 
 /// The client's scope check over URL patterns (each connect origin + "/*").
 http::ScopeCheck http_scope_check(std::vector<std::string> patterns);
@@ -33,6 +33,6 @@ http::ScopeCheck http_scope_check(std::vector<std::string> patterns);
 /// The plugin-table function: makes the client (kept alive by the host) over
 /// the host's HTTP scope and the system's roots and proxy settings, and adds
 /// the rows. Null host: nothing to register into.
-void register_http_plugin(app::PluginContext& context);
+[[nodiscard]] Result<void> register_http_plugin(app::PluginContext& context);
 
 }  // namespace quirelle

@@ -4,8 +4,8 @@
 
 namespace quirelle {
 
-void register_opener(CommandTable& table, Opener& opener) {
-  (void)table.add({
+Result<void> register_opener(CommandTable& table, Opener& opener) {
+  return table.add({
       "plugin:opener|open_url",
       ScopeKind::opener,
       // A missing address is an empty one, which the scope refuses: never skip the check.

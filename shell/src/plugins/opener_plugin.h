@@ -9,7 +9,7 @@
 
 namespace quirelle {
 
-void register_opener(CommandTable& table, Opener& opener);
+[[nodiscard]] Result<void> register_opener(CommandTable& table, Opener& opener);
 
 /// For the window's outside navigations (a link that leaves the app, a
 /// mailto: address): opened when the opener's scope admits it, else dropped.

@@ -45,8 +45,8 @@ Result<void> prepare_host(PluginHost& host) {
   host.window_rows = std::make_unique<PluginHost::LateWindow>();
   std::vector<std::string> origins(config::connect_origins().begin(), config::connect_origins().end());
   host.http_scope = http_url_scope(origins);
-  register_event(host.table, *host.events);
-  register_window(host.table, *host.window_rows);
+  if (auto added = register_event(host.table, *host.events); !added) return added;
+  if (auto added = register_window(host.table, *host.window_rows); !added) return added;
   CheckSettings settings;
   settings.key = host.key;
   host.router = std::make_unique<CommandRouter>(settings, host.table,
@@ -54,8 +54,12 @@ Result<void> prepare_host(PluginHost& host) {
   return {};
 }
 
-void finish_host(PluginHost& host, const app::AppConfig& config, app::PluginContext& context) {
-  register_app(host.table, {config.product_name, config.version, config.identifier, host.services.toolkit_version});
+Result<void> finish_host(PluginHost& host, const app::AppConfig& config, app::PluginContext& context) {
+  if (auto added = register_app(host.table, {config.product_name, config.version, config.identifier,
+                                             host.services.toolkit_version});
+      !added) {
+    return added;
+  }
   auto scripts = page_scripts_for_launch(host.key);
   context.user_scripts.insert(context.user_scripts.begin(), scripts.begin(), scripts.end());
   context.ipc_handler = host.router->handler();
@@ -67,6 +71,7 @@ void finish_host(PluginHost& host, const app::AppConfig& config, app::PluginCont
   if (Opener* opener = host.services.opener) {
     context.open_external = [opener](const std::string& url) { open_external_url(*opener, url); };
   }
+  return {};
 }
 
 void attach_window(PluginHost& host, Window& window) {
@@ -74,25 +79,25 @@ void attach_window(PluginHost& host, Window& window) {
   if (host.services.window_queries) host.window_rows->real = host.services.window_queries(window);
 }
 
-void register_opener_plugin(app::PluginContext& context) {
-  if (context.host && context.host->services.opener) register_opener(context.host->table, *context.host->services.opener);
+Result<void> register_opener_plugin(app::PluginContext& context) {
+  if (!context.host || !context.host->services.opener) return {};
+  return register_opener(context.host->table, *context.host->services.opener);
 }
 
-void register_dialog_plugin(app::PluginContext& context) {
+Result<void> register_dialog_plugin(app::PluginContext& context) {
   PluginHost* host = context.host;
-  if (host && host->services.save_dialog && host->paths) {
-    register_dialog(host->table, *host->services.save_dialog, *host->paths, *host->services.folders);
-  }
+  if (!host || !host->services.save_dialog || !host->paths) return {};
+  return register_dialog(host->table, *host->services.save_dialog, *host->paths, *host->services.folders);
 }
 
-void register_fs_plugin(app::PluginContext& context) {
-  if (context.host && context.host->services.writer) register_fs(context.host->table, *context.host->services.writer);
+Result<void> register_fs_plugin(app::PluginContext& context) {
+  if (!context.host || !context.host->services.writer) return {};
+  return register_fs(context.host->table, *context.host->services.writer);
 }
 
-void register_clipboard_plugin(app::PluginContext& context) {
-  if (context.host && context.host->services.clipboard) {
-    register_clipboard_manager(context.host->table, *context.host->services.clipboard);
-  }
+Result<void> register_clipboard_plugin(app::PluginContext& context) {
+  if (!context.host || !context.host->services.clipboard) return {};
+  return register_clipboard_manager(context.host->table, *context.host->services.clipboard);
 }
 
 }  // namespace quirelle

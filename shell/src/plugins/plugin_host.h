@@ -67,20 +67,20 @@ struct PluginHost {
 };
 
 /// Makes the launch key, the scopes and the router, and adds the event and window rows.
-Result<void> prepare_host(PluginHost& host);
+[[nodiscard]] Result<void> prepare_host(PluginHost& host);
 
 /// Adds the app rows from the configuration and gives the window its page
 /// scripts (with the key), the router as its IPC handler, and the opener for
-/// outside navigations.
-void finish_host(PluginHost& host, const app::AppConfig& config, app::PluginContext& context);
+/// outside navigations. Fails when a row cannot be added.
+[[nodiscard]] Result<void> finish_host(PluginHost& host, const app::AppConfig& config, app::PluginContext& context);
 
 /// Binds events and window queries to the open window.
 void attach_window(PluginHost& host, Window& window);
 
 /// The plugin-table functions (null host: nothing to register into).
-void register_opener_plugin(app::PluginContext& context);
-void register_dialog_plugin(app::PluginContext& context);
-void register_fs_plugin(app::PluginContext& context);
-void register_clipboard_plugin(app::PluginContext& context);
+[[nodiscard]] Result<void> register_opener_plugin(app::PluginContext& context);
+[[nodiscard]] Result<void> register_dialog_plugin(app::PluginContext& context);
+[[nodiscard]] Result<void> register_fs_plugin(app::PluginContext& context);
+[[nodiscard]] Result<void> register_clipboard_plugin(app::PluginContext& context);
 
 }  // namespace quirelle

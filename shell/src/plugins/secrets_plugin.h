@@ -27,7 +27,7 @@ std::shared_ptr<secrets::SecretsService> start_secrets(const std::string& data_d
                                                        secrets::Poster post_to_main, std::ostream& log);
 
 /// Adds the rows; `service` must outlive the table.
-Result<void> register_secrets(CommandTable& table, secrets::SecretsService& service);
+[[nodiscard]] Result<void> register_secrets(CommandTable& table, secrets::SecretsService& service);
 
 /// Writes the snapshot into the bridge, the one page script among
 /// `user_scripts` that holds the placeholder, and after every change replaces

@@ -19,65 +19,67 @@ json monitor_json(const std::optional<MonitorFacts>& m) {
           {"scaleFactor", m->scale_factor}};
 }
 
-void add(CommandTable& table, const char* name, std::function<json(const CommandCall&)> answer) {
-  (void)table.add({std::string("plugin:window|") + name, ScopeKind::none, nullptr,
-                   [answer = std::move(answer)](CommandCall call, Reply reply) {
-                     const auto label = string_arg(call.args, "label");
-                     if (label && *label != "main") {
-                       return reply(make_error(ErrorCode::not_found, "No window is labelled \"" + *label + "\""));
-                     }
-                     reply(CommandAnswer::of(answer(call)));
-                   }});
+void add(std::vector<CommandRow>& rows, const char* name, std::function<json(const CommandCall&)> answer) {
+  rows.push_back({std::string("plugin:window|") + name, ScopeKind::none, nullptr,
+                  [answer = std::move(answer)](CommandCall call, Reply reply) {
+                    const auto label = string_arg(call.args, "label");
+                    if (label && *label != "main") {
+                      return reply(make_error(ErrorCode::not_found, "No window is labelled \"" + *label + "\""));
+                    }
+                    reply(CommandAnswer::of(answer(call)));
+                  }});
 }
 
 }  // namespace
 
-void register_window(CommandTable& table, WindowQueries& w) {
-  add(table, "title", [&w](const CommandCall&) { return json(w.window().title); });
-  add(table, "inner_position", [&w](const CommandCall&) { return position_json(w.window().inner_position); });
-  add(table, "outer_position", [&w](const CommandCall&) { return position_json(w.window().outer_position); });
-  add(table, "inner_size", [&w](const CommandCall&) { return size_json(w.window().inner_size); });
-  add(table, "outer_size", [&w](const CommandCall&) { return size_json(w.window().outer_size); });
-  add(table, "scale_factor", [&w](const CommandCall&) { return json(w.window().scale_factor); });
-  add(table, "is_maximized", [&w](const CommandCall&) { return json(w.window().maximized); });
-  add(table, "is_minimized", [&w](const CommandCall&) { return json(w.window().minimized); });
-  add(table, "is_fullscreen", [&w](const CommandCall&) { return json(w.window().fullscreen); });
-  add(table, "is_focused", [&w](const CommandCall&) { return json(w.window().focused); });
-  add(table, "is_visible", [&w](const CommandCall&) { return json(w.window().visible); });
-  add(table, "is_decorated", [&w](const CommandCall&) { return json(w.window().decorated); });
-  add(table, "is_resizable", [&w](const CommandCall&) { return json(w.window().resizable); });
-  add(table, "is_always_on_top", [&w](const CommandCall&) { return json(w.window().always_on_top); });
-  add(table, "theme", [&w](const CommandCall&) {
+Result<void> register_window(CommandTable& table, WindowQueries& w) {
+  std::vector<CommandRow> rows;
+  add(rows, "title", [&w](const CommandCall&) { return json(w.window().title); });
+  add(rows, "inner_position", [&w](const CommandCall&) { return position_json(w.window().inner_position); });
+  add(rows, "outer_position", [&w](const CommandCall&) { return position_json(w.window().outer_position); });
+  add(rows, "inner_size", [&w](const CommandCall&) { return size_json(w.window().inner_size); });
+  add(rows, "outer_size", [&w](const CommandCall&) { return size_json(w.window().outer_size); });
+  add(rows, "scale_factor", [&w](const CommandCall&) { return json(w.window().scale_factor); });
+  add(rows, "is_maximized", [&w](const CommandCall&) { return json(w.window().maximized); });
+  add(rows, "is_minimized", [&w](const CommandCall&) { return json(w.window().minimized); });
+  add(rows, "is_fullscreen", [&w](const CommandCall&) { return json(w.window().fullscreen); });
+  add(rows, "is_focused", [&w](const CommandCall&) { return json(w.window().focused); });
+  add(rows, "is_visible", [&w](const CommandCall&) { return json(w.window().visible); });
+  add(rows, "is_decorated", [&w](const CommandCall&) { return json(w.window().decorated); });
+  add(rows, "is_resizable", [&w](const CommandCall&) { return json(w.window().resizable); });
+  add(rows, "is_always_on_top", [&w](const CommandCall&) { return json(w.window().always_on_top); });
+  add(rows, "theme", [&w](const CommandCall&) {
     const auto theme = w.window().theme;
     return theme ? json(*theme) : json(nullptr);
   });
   // The window keeps the toolkit's defaults: it can be closed, maximised,
   // minimised, and it takes input.
-  add(table, "is_closable", [](const CommandCall&) { return json(true); });
-  add(table, "is_maximizable", [](const CommandCall&) { return json(true); });
-  add(table, "is_minimizable", [](const CommandCall&) { return json(true); });
-  add(table, "is_enabled", [](const CommandCall&) { return json(true); });
-  add(table, "get_all_windows", [](const CommandCall&) { return json::array({"main"}); });
+  add(rows, "is_closable", [](const CommandCall&) { return json(true); });
+  add(rows, "is_maximizable", [](const CommandCall&) { return json(true); });
+  add(rows, "is_minimizable", [](const CommandCall&) { return json(true); });
+  add(rows, "is_enabled", [](const CommandCall&) { return json(true); });
+  add(rows, "get_all_windows", [](const CommandCall&) { return json::array({"main"}); });
   // Phone-only notions (an Android activity, an iOS scene): a desktop window has none.
-  add(table, "activity_name", [](const CommandCall&) { return json(nullptr); });
-  add(table, "scene_identifier", [](const CommandCall&) { return json(nullptr); });
-  add(table, "available_monitors", [&w](const CommandCall&) {
+  add(rows, "activity_name", [](const CommandCall&) { return json(nullptr); });
+  add(rows, "scene_identifier", [](const CommandCall&) { return json(nullptr); });
+  add(rows, "available_monitors", [&w](const CommandCall&) {
     json all = json::array();
     for (const auto& m : w.monitors()) all.push_back(monitor_json(m));
     return all;
   });
-  add(table, "current_monitor", [&w](const CommandCall&) { return monitor_json(w.current_monitor()); });
-  add(table, "primary_monitor", [&w](const CommandCall&) { return monitor_json(w.primary_monitor()); });
-  add(table, "monitor_from_point", [&w](const CommandCall& call) {
+  add(rows, "current_monitor", [&w](const CommandCall&) { return monitor_json(w.current_monitor()); });
+  add(rows, "primary_monitor", [&w](const CommandCall&) { return monitor_json(w.primary_monitor()); });
+  add(rows, "monitor_from_point", [&w](const CommandCall& call) {
     const int x = call.args.is_object() ? static_cast<int>(call.args.value("x", 0.0)) : 0;
     const int y = call.args.is_object() ? static_cast<int>(call.args.value("y", 0.0)) : 0;
     return monitor_json(w.monitor_at({x, y}));
   });
-  add(table, "cursor_position", [&w](const CommandCall&) { return position_json(w.cursor_position()); });
-  add(table, "internal_toggle_maximize", [&w](const CommandCall&) {
+  add(rows, "cursor_position", [&w](const CommandCall&) { return position_json(w.cursor_position()); });
+  add(rows, "internal_toggle_maximize", [&w](const CommandCall&) {
     w.toggle_maximize();
     return json(nullptr);
   });
+  return add_rows(table, std::move(rows));
 }
 
 }  // namespace quirelle

@@ -7,6 +7,6 @@
 
 namespace quirelle {
 
-void register_window(CommandTable& table, WindowQueries& window);
+[[nodiscard]] Result<void> register_window(CommandTable& table, WindowQueries& window);
 
 }  // namespace quirelle

@@ -112,12 +112,12 @@ struct CoreInShell : ::testing::Test {
       if (row.name == "http") {
         ASSERT_TRUE(register_http(host->table, *client).ok());
       } else if (row.register_plugin) {
-        row.register_plugin(plugins);
+        ASSERT_TRUE(row.register_plugin(plugins)) << row.name;
       }
     }
 
     const app::AppConfig config = app::build_app_config().value();
-    finish_host(*host, config, plugins);
+    ASSERT_TRUE(finish_host(*host, config, plugins));
     WindowOptions o = app::main_window_options(config, plugins, table->table);
     o.data_dir = (profile->path / "data").string();
     o.cache_dir = (profile->path / "cache").string();

@@ -134,7 +134,7 @@ struct SecretsWindow : ::testing::Test {
     const app::AppConfig config = app::build_app_config().value();
     app::PluginContext plugins;
     plugins.host = l->host.get();
-    finish_host(*l->host, config, plugins);
+    EXPECT_TRUE(finish_host(*l->host, config, plugins));
     if (with_secrets) {
       l->secrets = start_secrets(data.string(), [] { return make_system_secret_store(store_options()); },
                                  post_to_main_loop, log);
