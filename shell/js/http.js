@@ -62,6 +62,7 @@
 
   function bodyStream (rid, signal) {
     let finished = false
+    const token = {}
     const release = () => {
       if (finished) return
       finished = true
@@ -80,6 +81,10 @@
         else signal.addEventListener('abort', onAbort, { once: true })
       },
       async pull (controller) {
+        // Read from: no longer a body dropped unread. WebKit collects the
+        // registered stream while a read goes on, which let a long body go
+        // half way through.
+        if (unread) unread.unregister(token)
         if (finished) return
         let chunk
         try {
@@ -105,7 +110,7 @@
         release()
       }
     })
-    if (unread) unread.register(stream, rid)
+    if (unread) unread.register(stream, rid, token)
     return stream
   }
 
