@@ -246,6 +246,8 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
       snapshotSilently(slug, label, payload)
       await tellAuthor(label, answer, slug, payload)
     } finally {
+      // Whatever happened, later states show again.
+      session.releaseSaveState()
       ui.busy('publish', false)
     }
   }
@@ -340,6 +342,7 @@ export function makePublishFlow ({ api, editor, session, ui, hooks = {}, now = (
       snapshotSilently(slug, 'Scheduled', payload)
       ui.toast(FLOW_TEXTS.scheduledFor(ui.formatMoment(read.moment)))
     } finally {
+      session.releaseSaveState()
       ui.busy('schedule', false)
     }
   }

@@ -212,6 +212,19 @@ test('take-down and republish flip the post’s draft flag in one commit each', 
     assert.equal((await editorState(page)).meta.draft, step.draft)
   }
   await page.close()
+
+  // A post that was never published has nothing on the site to flip.
+  const fresh = await openEditor()
+  await typePost(fresh, 'Not yet out', 'Draft words.')
+  await until(fresh, () => window.__editor.editor.currentSlug)
+  const before = commitCount()
+  await fresh.click('#editorRail [data-rail="takedown"]')
+  await fresh.locator('#brixDlg').waitFor({ state: 'visible' })
+  await fresh.click('#hdOk')
+  await until(fresh, () => window.__log.includes('toast: This post isn’t on your site yet — publish it first.'))
+  assert.equal(await fresh.locator('#errOverlay').isVisible(), false)
+  assert.equal(commitCount(), before)
+  await fresh.close()
 })
 
 test('delete: a published post leaves the site, one already missing counts as done, a never-published one is discarded on this device', async () => {
