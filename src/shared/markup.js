@@ -21,7 +21,9 @@ const RAW_TEXT_ELEMENTS = new Set(['script', 'style', 'xmp', 'iframe', 'noembed'
 const LEADING_LF_DROPPED = new Set(['pre', 'textarea', 'listing'])
 
 // Only this module makes these; data read from storage or the network never
-// can, so a plain object or string can never pass for finished markup.
+// can, so a plain object or string can never pass for finished markup. Each
+// bundle has its own copy of this module: between the core and the page,
+// markup travels as text (String(markup)), never as a builder value.
 class Markup {
   #html
   constructor (html) {
