@@ -86,8 +86,8 @@ struct HardenedBridge : ::testing::Test {
     const app::AppConfig config = app::build_app_config().value();
     app::PluginContext plugins;
     plugins.host = host.get();
-    app::register_plugins(app::plugin_table(), plugins);
-    finish_host(*host, config, plugins);
+    ASSERT_TRUE(app::register_plugins(app::plugin_table(), plugins));
+    ASSERT_TRUE(finish_host(*host, config, plugins));
     WindowOptions o = app::main_window_options(config, plugins, table->table);
     o.url = kPageUrl;
     o.data_dir.clear();
