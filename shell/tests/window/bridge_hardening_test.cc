@@ -74,7 +74,8 @@ struct HardenedBridge : ::testing::Test {
     // The live preview's document module, served at its own path as the page bundles it.
     table = fixture_table({{"/hard/index.html", kPage},
                            {"/app/editor/preview-document.js", source_file("app/editor/preview-document.js")},
-                           {"/src/core/escape.js", source_file("src/core/escape.js")}});
+                           {"/src/shared/markup.js", source_file("src/shared/markup.js")},
+                           {"/src/shared/escape.js", source_file("src/shared/escape.js")}});
     home = std::make_unique<TempDir>();
     std::filesystem::create_directories(home->path / "Documents");
     folders.home_dir = home->path.string();
