@@ -130,7 +130,7 @@ test('Back, then a new post, while the slug look-up is still answering: the titl
   await typeInText(page, 'Body first.')
   await page.clock.runFor(1200)
   await statusIs(page, 'Unsaved title · draft kept')
-  const held = fake.hold({ method: 'GET', path: /\/git\/trees\// })
+  const held = fake.hold({ method: 'GET', path: /\/contents\/src\/content\/blog\/_blocks(\?|$)/ })
   await typeTitle(page, 'Harbour notes')
   await typeInText(page, ' After.')
   await held.arrived
@@ -138,7 +138,7 @@ test('Back, then a new post, while the slug look-up is still answering: the titl
   assert.equal(await inPage(page, () => window.startNewPost()), true)
   held.release()
   // Let the late answer reach the page before looking.
-  while (fake.requests.some(r => /\/git\/trees\//.test(r.route) && r.status === null)) await new Promise(resolve => setTimeout(resolve, 10))
+  while (fake.requests.some(r => /\/contents\/src\/content\/blog\/_blocks(\?|$)/.test(r.route) && r.status === null)) await new Promise(resolve => setTimeout(resolve, 10))
   await inPage(page, () => 0)
   assert.deepEqual(await stored(page, '__untitled__'), { source: 'draft', text: 'Body first. After.', title: 'Harbour notes' })
   assert.deepEqual(await stored(page, 'harbour-notes'), { status: 404 }, 'the late answer changed no post')
