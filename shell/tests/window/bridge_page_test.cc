@@ -47,13 +47,6 @@ struct AnsweringSaveDialog : SaveDialog {
   }
 };
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct BridgePage : ::testing::Test {
   static inline std::unique_ptr<assets::OwnedAssetTable> table;
   static inline std::unique_ptr<TempDir> home;
