@@ -35,6 +35,10 @@ function spriteSubset (root) {
   return subsets.get(root)
 }
 
+// Bundles made for pages, by entry: the sources do not change while the tests
+// run, so a file starting browser after browser bundles each module once.
+const pageBundles = new Map()
+
 /** Bundle a source module (path from the repository root) into one ES module text for the page. */
 export async function bundleForPage (entry) {
   const out = await esbuild.build({
@@ -53,13 +57,12 @@ export async function bundleForPage (entry) {
  */
 export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
   root = path.resolve(root)
-  const bundles = new Map()
   const serve = async (req, res) => {
     const urlPath = new URL(req.url, 'http://x').pathname
     const entry = modules[urlPath]
     if (entry) {
-      if (!bundles.has(entry)) bundles.set(entry, bundleForPage(entry))
-      res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await bundles.get(entry))
+      if (!pageBundles.has(entry)) pageBundles.set(entry, bundleForPage(entry))
+      res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await pageBundles.get(entry))
       return true
     }
     if (route && await route(req, res)) return true
