@@ -33,8 +33,10 @@ test: page shell
 test-shell:
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# node --test runs one file fewer than there are cores at a time; the unit
+# files are short and independent, so run as many as the build uses jobs.
 test-unit:
-	@node --test tests/unit
+	@node --test --test-concurrency=$(JOBS) tests/unit
 
 test-browser:
 	@node --test --test-concurrency=2 tests/browser

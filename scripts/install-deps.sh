@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, and nothing when all is present:
-# Debian packages through apt-get (sudo when not root), then `npm ci`.
+# Debian packages through apt-get (sudo when not root), a check that Node.js
+# is recent enough for the packages, then `npm ci`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,23 @@ if ((${#missing[@]})); then
   if [[ $(id -u) != 0 ]]; then SUDO=(sudo); fi
   "${SUDO[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The packages need a newer Node.js than some distributions ship (Debian 12
+# has 18): say so, and how to get one, before npm or the build fail obscurely.
+need=$(sed -n 's/^ *"node": *">=\([0-9][0-9.]*\)".*/\1/p' package.json)
+have=$(node --version 2>/dev/null | sed 's/^v//' || true)
+if [[ -z $have ]] || ! printf '%s\n' "$need" "$have" | sort -C -V; then
+  found=${have:+this is $have}
+  cat >&2 <<EOF
+install-deps: Node.js $need or later is needed; ${found:-node was not found}.
+  Get a current one from your distribution if it has one, or:
+    NodeSource (Debian, Ubuntu): https://github.com/nodesource/distributions
+      e.g. curl -fsSL https://deb.nodesource.com/setup_22.x | sudo bash - && sudo apt-get install -y nodejs
+    nvm (no root needed):        https://github.com/nvm-sh/nvm, then: nvm install 22
+  then run this again.
+EOF
+  exit 1
 fi
 
 # npm ci only when the lock file changed since node_modules was filled.

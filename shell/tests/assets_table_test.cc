@@ -11,6 +11,7 @@
 
 #include "assets/asset_pack.h"
 #include "assets/asset_table.h"
+#include "test_files.h"
 
 namespace quirelle::assets {
 extern const AssetTable fixture_assets;  // shell/tests/fixtures/asset_tree, packed at build time
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quirelle::assets;
+using quirelle::testing::read_file;
 
 std::string sha256(std::string_view bytes) {
   gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
@@ -27,13 +29,6 @@ std::string sha256(std::string_view bytes) {
   std::string out(hex);
   g_free(hex);
   return out;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
 }
 
 TEST(AssetTable, EveryFixtureFileRoundTripsBySha256) {

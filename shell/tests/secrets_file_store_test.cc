@@ -10,30 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "secrets/file_secret_store.h"
+#include "test_files.h"
 
 namespace quirelle::secrets {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quirelle-secrets-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
+using testing::TempFolder;
 
 void put(const fs::path& p, const std::string& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
   std::ofstream(p, std::ios::binary) << text;
@@ -145,7 +130,7 @@ TEST_F(FileStore, RefusesASymbolicLinkAndTouchesNotItsTarget) {
   EXPECT_NE(read.error().message.find("symbolic link"), std::string::npos) << read.error().message;
   EXPECT_FALSE(store->write("ghToken", "ghp_x"));
   EXPECT_FALSE(store->remove("ghToken"));
-  EXPECT_EQ(slurp(elsewhere), "not yours");
+  EXPECT_EQ(read_file(elsewhere), "not yours");
   EXPECT_EQ(mode_of(elsewhere), 0604u);
 }
 

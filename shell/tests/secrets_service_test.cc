@@ -12,6 +12,7 @@
 #include "ipc/capability.h"
 #include "plugins/secrets_plugin.h"
 #include "secrets/file_secret_store.h"
+#include "test_files.h"
 #include "secrets/secrets_service.h"
 
 namespace quirelle::secrets {
@@ -20,18 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeSecretStore;
 using testing::PostedQueue;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quirelle-secrets-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using testing::TempFolder;
 
 struct Launch : ::testing::Test {
   TempFolder tmp;

@@ -294,7 +294,10 @@ test('the phone keyboard band keeps the edited line above the keyboard and puts 
 })
 
 test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async () => {
-  const p = await b.newPage()
+  // The one page drawing from the built sprite itself; the others get its subset.
+  const p = await b.newPage({ fullSprite: true })
+  const sprites = []
+  p.on('response', r => { if (new URL(r.url()).pathname === '/icons-sprite.svg') sprites.push(r.body()) })
   const seen = []
   p.on('request', r => seen.push(r.url()))
   const failed = []
@@ -312,6 +315,9 @@ test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async 
   for (const asset of ['/app/main.css', '/icons-sprite.svg', '/fonts/inter-500.woff2', '/fonts/space-grotesk-700.woff2']) {
     assert.ok(seen.some(u => new URL(u).pathname === asset), `${asset} was requested`)
   }
+  const built = await fs.readFile(path.join(DIST, 'icons-sprite.svg'))
+  assert.ok(sprites.length > 0)
+  for (const body of await Promise.all(sprites)) assert.ok(body.equals(built), 'the page got the built sprite')
   // Body text is weight 430, which the browser draws with the 500 face.
   assert.deepEqual(await p.evaluate(() => [
     document.fonts.check('430 16px Inter'),

@@ -6,6 +6,7 @@ import os from 'node:os'
 import path from 'node:path'
 import * as esbuild from 'esbuild'
 import { startStaticServer } from '../../scripts/static-server.mjs'
+import { iconSubset } from './icon-subset.js'
 
 export const DIST = path.resolve(new URL('../../dist', import.meta.url).pathname)
 export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium'
@@ -15,6 +16,28 @@ export const CHROMIUM_FLAGS = Object.freeze([
 ])
 
 const ROOT = path.resolve(new URL('../..', import.meta.url).pathname)
+
+// The sprite every interface icon points into, and the request header that
+// asks the harness's server for the built one rather than its subset.
+const ICON_SPRITE = '/icons-sprite.svg'
+const FULL_SPRITE_HEADER = 'x-quirelle-full-sprite'
+// Where the icon names a test page can show are written.
+const ICON_SOURCES = [DIST, 'tests/browser', 'tests/fixtures', 'tests/fakes'].map(d => path.resolve(ROOT, d))
+const subsets = new Map()
+/** The subset sprite for the tree `root` (null when it has no sprite), made once per process. */
+function spriteSubset (root) {
+  if (!subsets.has(root)) {
+    const sprite = path.join(root, ICON_SPRITE)
+    subsets.set(root, fs.access(sprite).then(
+      () => iconSubset(sprite, [root, ...ICON_SOURCES], [path.join(root, 'icons-manifest.json')]),
+      () => null))
+  }
+  return subsets.get(root)
+}
+
+// Bundles made for pages, by entry: the sources do not change while the tests
+// run, so a file starting browser after browser bundles each module once.
+const pageBundles = new Map()
 
 /** Bundle a source module (path from the repository root) into one ES module text for the page. */
 export async function bundleForPage (entry) {
@@ -28,27 +51,44 @@ export async function bundleForPage (entry) {
  * Start a browser and a server. `route(req, res)` may answer requests before
  * dist/ does (mount fakes there). `modules` maps URL paths to source modules
  * that are bundled and served same-origin, so a test page can import pure core
- * modules under the real policy. Resolves to {context, url, server, newPage(), close()}.
+ * modules under the real policy. The icon sprite is served as the subset of
+ * its symbols that the page code and the tests name (see icon-subset.js).
+ * Resolves to {context, url, server, newPage(), close()}.
  */
 export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
-  const bundles = new Map()
-  const serveModules = async (req, res) => {
-    const entry = modules[new URL(req.url, 'http://x').pathname]
-    if (!entry) return route ? route(req, res) : false
-    if (!bundles.has(entry)) bundles.set(entry, bundleForPage(entry))
-    res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await bundles.get(entry))
+  root = path.resolve(root)
+  const serve = async (req, res) => {
+    const urlPath = new URL(req.url, 'http://x').pathname
+    const entry = modules[urlPath]
+    if (entry) {
+      if (!pageBundles.has(entry)) pageBundles.set(entry, bundleForPage(entry))
+      res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await pageBundles.get(entry))
+      return true
+    }
+    if (route && await route(req, res)) return true
+    if (urlPath !== ICON_SPRITE || req.method !== 'GET' || req.headers[FULL_SPRITE_HEADER]) return false
+    const subset = await spriteSubset(root)
+    if (subset === null) return false
+    res.writeHead(200, { 'Content-Type': 'image/svg+xml', 'Cache-Control': 'no-cache' }).end(subset)
     return true
   }
-  const server = await startStaticServer({ root, route: serveModules })
+  const server = await startStaticServer({ root, route: serve })
   const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'quirelle-chromium-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_FLAGS
   })
-  /** A new page whose console errors and page errors are collected in `page.errors`. */
-  async function newPage () {
+  /**
+   * A new page whose console errors and page errors are collected in
+   * `page.errors`. `fullSprite` gives it the built icon sprite itself rather
+   * than the subset.
+   */
+  async function newPage ({ fullSprite = false } = {}) {
     const page = await context.newPage()
+    if (fullSprite) {
+      await page.route(`**${ICON_SPRITE}`, r => r.continue({ headers: { ...r.request().headers(), [FULL_SPRITE_HEADER]: '1' } }))
+    }
     page.errors = []
     page.on('console', m => { if (m.type() === 'error') page.errors.push(m.text()) })
     page.on('pageerror', e => page.errors.push(String(e)))

@@ -22,7 +22,7 @@ using namespace quirelle;
 using namespace quirelle::testing;
 using nlohmann::json;
 
-constexpr const char* kPage = R"(<!doctype html>
+constexpr const char* kBridgePage = R"(<!doctype html>
 <html lang="en-GB"><head><meta charset="utf-8"><title>Bridge fixture</title>
 <script>window.pageLoads = (window.pageLoads || 0) + 1; window.sawGlobalAtStart = typeof window.__QUIRELLE__;</script>
 </head><body>
@@ -35,7 +35,7 @@ constexpr const char* kPage = R"(<!doctype html>
 <script>document.getElementById('handled').addEventListener('click', e => e.preventDefault())</script>
 </body></html>)";
 
-constexpr const char* kPageUrl = "quirelle://localhost/bridge/index.html";
+constexpr const char* kBridgePageUrl = "quirelle://localhost/bridge/index.html";
 
 // Answers on a later turn of the loop with the path the test set.
 struct AnsweringSaveDialog : SaveDialog {
@@ -46,13 +46,6 @@ struct AnsweringSaveDialog : SaveDialog {
     post_to_main_loop([done = std::move(done), a = answer] { done(a); });
   }
 };
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct BridgePage : ::testing::Test {
   static inline std::unique_ptr<assets::OwnedAssetTable> table;
@@ -66,7 +59,7 @@ struct BridgePage : ::testing::Test {
   static inline std::unique_ptr<Window> window;
 
   static void SetUpTestSuite() {
-    table = fixture_table({{"/bridge/index.html", kPage}});
+    table = fixture_table({{"/bridge/index.html", kBridgePage}});
     home = std::make_unique<TempDir>();
     std::filesystem::create_directories(home->path / "Documents");
     opener = std::make_unique<FakeOpener>();
@@ -88,7 +81,7 @@ struct BridgePage : ::testing::Test {
     ASSERT_TRUE(app::register_plugins(app::plugin_table(), plugins));
     ASSERT_TRUE(finish_host(*host, config, plugins));
     WindowOptions o = app::main_window_options(config, plugins, table->table);
-    o.url = kPageUrl;
+    o.url = kBridgePageUrl;
     o.data_dir.clear();
     o.cache_dir.clear();
     auto made = make_window(std::move(o));
@@ -143,7 +136,7 @@ TEST_F(BridgePage, OutsideLinksReachTheOpenerAndTheWindowStaysPut) {
     eval(std::string(c.script) + "; return 0");
     EXPECT_TRUE(spin_until([] { return !opener->opened.empty(); })) << c.link;
     EXPECT_EQ(opener->opened, std::vector<std::string>{c.url}) << c.link;
-    EXPECT_STREQ(webkit_web_view_get_uri(web_view(*window)), kPageUrl) << c.link;
+    EXPECT_STREQ(webkit_web_view_get_uri(web_view(*window)), kBridgePageUrl) << c.link;
     EXPECT_EQ(eval("return window.pageLoads"), 1) << c.link;
   }
 }
@@ -159,7 +152,7 @@ TEST_F(BridgePage, LinksThePageHandledOrOutsideTheScopeAreNotOpened) {
   ASSERT_TRUE(spin_until([] { return !opener->opened.empty(); }));
   EXPECT_EQ(opener->opened, std::vector<std::string>{"https://example.com/blank"});
   EXPECT_EQ(eval("return await window.fileRefusal"), "Not allowed to open url file:///etc/passwd");
-  EXPECT_STREQ(webkit_web_view_get_uri(web_view(*window)), kPageUrl);
+  EXPECT_STREQ(webkit_web_view_get_uri(web_view(*window)), kBridgePageUrl);
 }
 
 TEST_F(BridgePage, ASaveWritesTheFileIntoDocuments) {

@@ -44,13 +44,6 @@ std::unique_ptr<assets::OwnedAssetTable> dist_table() {
   return std::move(assets::make_table(std::move(packed))).value();
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 /// The system clipboard, noting what reached it through the plugin: the web
 /// view's own clipboard would put the same text there without the bridge.
 struct NotingClipboard : Clipboard {

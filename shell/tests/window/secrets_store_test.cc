@@ -33,11 +33,11 @@ namespace fs = std::filesystem;
 
 auto* const kKeyring = ::testing::AddGlobalTestEnvironment(new PrivateKeyring);
 
-constexpr const char* kPage = R"(<!doctype html>
+constexpr const char* kSecretsPage = R"(<!doctype html>
 <html lang="en-GB"><head><meta charset="utf-8"><title>Secrets fixture</title>
 <script type="module" src="/studio.js"></script>
 </head><body></body></html>)";
-constexpr const char* kPageUrl = "quirelle://localhost/secrets/index.html";
+constexpr const char* kSecretsPageUrl = "quirelle://localhost/secrets/index.html";
 // Set in the child run: there the secrets must land in the fallback file.
 constexpr const char* kNoServiceRun = "QUIRELLE_TEST_NO_SECRET_SERVICE";
 constexpr const char* kAbsentService = "org.freedesktop.secrets.quirelle-absent";
@@ -62,18 +62,11 @@ constexpr const char* kSaveAll = R"(
   c.saveR2Worker({ url: 'https://up.me.workers.dev', secret: 'worker-secret-windowtest-b02' });
   return c.secretStorage();
 )";
-constexpr const char* kReadAll = R"(
+constexpr const char* kReadSecrets = R"(
   const c = window.__studioConfig;
   return { 'ghToken': c.getGithub().token, 'aiKey': c.getAi().key,
            'r2.secretAccessKey': c.getR2().secretAccessKey, 'r2.worker.secret': c.getR2Worker().secret };
 )";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 SecretMap as_map(const json& j) {
   SecretMap m;
@@ -115,7 +108,7 @@ struct SecretsWindow : ::testing::Test {
   TempDir folder;
   fs::path data = folder.path / "data";
   std::unique_ptr<assets::OwnedAssetTable> table =
-      fixture_table({{"/secrets/index.html", kPage}, {"/studio.js", read_file(fs::path(QUIRELLE_DIST_DIR) / "studio.js")}});
+      fixture_table({{"/secrets/index.html", kSecretsPage}, {"/studio.js", read_file(fs::path(QUIRELLE_DIST_DIR) / "studio.js")}});
   std::ostringstream log;
 
   void SetUp() override {
@@ -143,7 +136,7 @@ struct SecretsWindow : ::testing::Test {
       hand_secrets_to_bridge(*l->secrets, plugins.user_scripts, [h = l->host.get()] { return h->window; });
     }
     WindowOptions o = app::main_window_options(config, plugins, table->table);
-    o.url = kPageUrl;
+    o.url = kSecretsPageUrl;
     o.data_dir = data.string();
     o.cache_dir = (folder.path / "cache").string();
     auto made = make_window(std::move(o));
@@ -217,9 +210,9 @@ TEST_F(SecretsWindow, SavedSecretsComeBackAfterAReloadAndARestart) {
     EXPECT_EQ(eval(*l, "return (await __QUIRELLE__.core.invoke('plugin:secrets|store_kind')).store"), expected_store());
     ASSERT_TRUE(shell_holds(*l, as_map(kSecrets)));
     // A reload within the session is handed the new snapshot.
-    l->window->navigate(kPageUrl);
+    l->window->navigate(kSecretsPageUrl);
     ASSERT_TRUE(wait_for_core(*l));
-    EXPECT_EQ(eval(*l, kReadAll), kSecrets);
+    EXPECT_EQ(eval(*l, kReadSecrets), kSecrets);
   }
   EXPECT_EQ(held_by_store(), as_map(kSecrets));
   if (without_service()) {
@@ -229,7 +222,7 @@ TEST_F(SecretsWindow, SavedSecretsComeBackAfterAReloadAndARestart) {
   }
   auto again = launch();
   ASSERT_TRUE(again);
-  EXPECT_EQ(eval(*again, kReadAll), kSecrets);
+  EXPECT_EQ(eval(*again, kReadSecrets), kSecrets);
   EXPECT_EQ(eval(*again, "return [__studioConfig.getGithub().owner, __studioConfig.getGithubUser().login]"),
             json({"octocat", kLoginMarker}));
 }
@@ -292,10 +285,10 @@ TEST_F(SecretsWindow, ForgettingTheDeviceClearsTheSecretStoreToo) {
       eval(*l, std::string(R"(
         for (const k of __studioReset.quirelleKeys(Object.keys(localStorage))) localStorage.removeItem(k);
         )") + (ask_reset ? "await __studioReset.clearSecrets();" : "") + "return true");
-      l->window->navigate(kPageUrl);
+      l->window->navigate(kSecretsPageUrl);
       ASSERT_TRUE(wait_for_core(*l));
       ASSERT_TRUE(shell_holds(*l, {}));
-      EXPECT_EQ(eval(*l, kReadAll), json({{"ghToken", ""}, {"aiKey", ""}, {"r2.secretAccessKey", ""}, {"r2.worker.secret", ""}}));
+      EXPECT_EQ(eval(*l, kReadSecrets), json({{"ghToken", ""}, {"aiKey", ""}, {"r2.secretAccessKey", ""}, {"r2.worker.secret", ""}}));
     }
     EXPECT_TRUE(held_by_store().empty());
     EXPECT_FALSE(fs::exists(data / secrets::kSecretsFileName));

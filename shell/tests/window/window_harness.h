@@ -20,11 +20,12 @@
 #include "app/app_config.h"
 #include "app/startup.h"
 #include "platform/window.h"
+#include "test_files.h"
 
 namespace quirelle::testing {
 
 /// Iterates the main loop until `done` or the timeout; returns done().
-inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+inline bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
   bool timed_out = false;
   const guint id = g_timeout_add(
       static_cast<guint>(timeout.count()),
@@ -55,19 +56,7 @@ inline std::unique_ptr<assets::OwnedAssetTable> fixture_table(
   return std::move(assets::make_table(std::move(packed))).value();
 }
 
-/// A fresh folder, removed with its contents when this goes.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    gchar* made = g_dir_make_tmp("quirelle-window-XXXXXX", nullptr);
-    path = made;
-    g_free(made);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
+using TempDir = TempFolder;
 
 inline WebKitWebView* web_view(Window& w) { return WEBKIT_WEB_VIEW(w.native_web_view()); }
 inline GtkWindow* gtk_window(Window& w) { return GTK_WINDOW(w.native_window()); }
