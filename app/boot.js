@@ -11,6 +11,11 @@ export const BOOT_STEPS = Object.freeze({ storage: 400, firstRun: 600, sweep: 90
 
 const REVEALED = Object.freeze(['app', 'nav', 'camFab'])
 
+/** Open the core's onboarding over `win`, when the core has one. */
+export function openOnboarding (win) {
+  if (typeof win.__studioOnboard === 'function') win.__studioOnboard()
+}
+
 // A later feature's failure must never reach the boot.
 function guarded (fn) {
   try {
@@ -21,10 +26,11 @@ function guarded (fn) {
 
 /**
  * The boot over `win`. Takes the page's `api`, `goSection`, `toast`,
- * `showStorageWarning(kind)`, `hookOf(name)` and `setTimer(fn, ms)`.
+ * `showStorageWarning(kind)`, `fnOf(name)` (the page registry's function or
+ * null) and `setTimer(fn, ms)`.
  * Returns {applyBrandName, boot, validateGithubConnection, startDispatch}.
  */
-export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hookOf, setTimer }) {
+export function makeBoot ({ win, api, goSection, toast, showStorageWarning, fnOf, setTimer }) {
   const doc = win.document
 
   function reveal (show) {
@@ -40,18 +46,14 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
     if (title) title.textContent = PRODUCT_NAME
   }
 
-  function openOnboarding () {
-    if (typeof win.__studioOnboard === 'function') win.__studioOnboard()
-  }
-
   function runHook (name) {
-    const fn = hookOf(name)
+    const fn = fnOf(name)
     if (fn) guarded(fn)
   }
 
   function maybeOpenTour () {
     const tour = win.__studioTour
-    const open = hookOf('openFirstPostTour')
+    const open = fnOf('openFirstPostTour')
     // Until the tour card exists the pending flag stays, so the tour still
     // opens once at the first boot that can show it.
     if (!tour || !open || !tour.shouldAutoOpen()) return
@@ -83,13 +85,13 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
       // Offline, rate-limited or a passing GitHub fault: the session stays.
       if (!connection.isDeadToken(err)) return
       // Onboarding ends in a reload; the text typed since the last autosave goes first.
-      const flush = hookOf('flushAutosaveNow')
+      const flush = fnOf('flushAutosaveNow')
       if (flush) {
         try { await flush() } catch {}
       }
       reveal(false)
       toast(EXPIRED_TEXT)
-      openOnboarding()
+      openOnboarding(win)
     }
   }
 
@@ -107,12 +109,13 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
         return
       }
       reveal(false)
-      openOnboarding()
+      openOnboarding(win)
       return
     }
     reveal(true)
     guarded(validateGithubConnection)
-    if (typeof win.loadPosts === 'function') guarded(() => win.loadPosts())
+    const loadPosts = fnOf('loadPosts')
+    if (loadPosts) guarded(loadPosts)
     goSection('home')
     setTimer(() => runHook('maybeWarnStorage'), BOOT_STEPS.storage)
     setTimer(() => runHook('maybeFirstRunQA'), BOOT_STEPS.firstRun)
@@ -126,7 +129,7 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
     let ready = false
     try { ready = Boolean(config && config.isReady()) } catch {}
     if (ready) return boot()
-    openOnboarding()
+    openOnboarding(win)
     return Promise.resolve()
   }
 
