@@ -16,12 +16,16 @@ export function openOnboarding (win) {
   if (typeof win.__studioOnboard === 'function') win.__studioOnboard()
 }
 
-// A later feature's failure must never reach the boot.
-function guarded (fn) {
+// A later feature's failure must never reach the boot; it is a fault of that
+// feature, so it is logged for whoever mends it.
+function guarded (fn, step) {
+  const log = err => console.error(`The start-up step ${step} failed:`, err)
   try {
     const result = fn()
-    if (result && typeof result.then === 'function') result.then(undefined, () => {})
-  } catch {}
+    if (result && typeof result.then === 'function') result.then(undefined, log)
+  } catch (err) {
+    log(err)
+  }
 }
 
 /**
@@ -48,7 +52,7 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, fnOf
 
   function runHook (name) {
     const fn = fnOf(name)
-    if (fn) guarded(fn)
+    if (fn) guarded(fn, name)
   }
 
   function maybeOpenTour () {
@@ -87,7 +91,11 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, fnOf
       // Onboarding ends in a reload; the text typed since the last autosave goes first.
       const flush = fnOf('flushAutosaveNow')
       if (flush) {
-        try { await flush() } catch {}
+        try {
+          await flush()
+        } catch (err) {
+          console.error('Saving the open post before sign-in failed:', err)
+        }
       }
       reveal(false)
       toast(EXPIRED_TEXT)
@@ -113,14 +121,14 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, fnOf
       return
     }
     reveal(true)
-    guarded(validateGithubConnection)
+    guarded(validateGithubConnection, 'validateGithubConnection')
     const loadPosts = fnOf('loadPosts')
-    if (loadPosts) guarded(loadPosts)
+    if (loadPosts) guarded(loadPosts, 'loadPosts')
     goSection('home')
     setTimer(() => runHook('maybeWarnStorage'), BOOT_STEPS.storage)
     setTimer(() => runHook('maybeFirstRunQA'), BOOT_STEPS.firstRun)
     setTimer(() => runHook('sweepOrphanUntitledThread'), BOOT_STEPS.sweep)
-    setTimer(() => guarded(maybeOpenTour), BOOT_STEPS.tour)
+    setTimer(() => guarded(maybeOpenTour, 'openFirstPostTour'), BOOT_STEPS.tour)
   }
 
   /** The last step of the page script: the studio when GitHub is set up, else onboarding. */

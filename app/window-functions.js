@@ -14,8 +14,8 @@ export function publishWindowFunctions (win = window, registry = pageRegistry) {
   const names = [...WINDOW_FUNCTIONS.map(n => [n, n]), ...Object.entries(WINDOW_ALIASES)]
   for (const [onWindow, name] of names) {
     // A function set before the page script ran (an earlier script of the page) joins the registry.
-    const before = Object.getOwnPropertyDescriptor(win, onWindow)
-    if (typeof before?.value === 'function') registry.provide(name, before.value)
+    const before = Object.hasOwn(win, onWindow) ? win[onWindow] : undefined
+    if (typeof before === 'function') registry.provide(name, before)
     define(win, onWindow, () => registry.fnOf(name) ?? undefined, fn => registry.provide(name, fn ?? null))
   }
   for (const name of WINDOW_VALUES) {
