@@ -4,7 +4,9 @@
 // feature lands later stays empty until that feature provides it; callers
 // skip an empty name or say honestly that the feature is missing.
 // app/window-functions.js copies the window names onto `window` for markup
-// handlers, the shell and other subsystems.
+// handlers, the shell and other subsystems. The core's feature seams
+// (src/seams/slots.js) stay apart: they live in the core's bundle, hold whole
+// subsystem objects and answer an empty slot with the route table's 503.
 import { makeHookSlots } from './hook-slots.js'
 
 /** The functions the page publishes on `window`, by the module or feature that provides each. */
