@@ -11,20 +11,30 @@ export const BOOT_STEPS = Object.freeze({ storage: 400, firstRun: 600, sweep: 90
 
 const REVEALED = Object.freeze(['app', 'nav', 'camFab'])
 
-// A later feature's failure must never reach the boot.
-function guarded (fn) {
+/** Open the core's onboarding over `win`, when the core has one. */
+export function openOnboarding (win) {
+  if (typeof win.__studioOnboard === 'function') win.__studioOnboard()
+}
+
+// A later feature's failure must never reach the boot; it is a fault of that
+// feature, so it is logged for whoever mends it.
+function guarded (fn, step) {
+  const log = err => console.error(`The start-up step ${step} failed:`, err)
   try {
     const result = fn()
-    if (result && typeof result.then === 'function') result.then(undefined, () => {})
-  } catch {}
+    if (result && typeof result.then === 'function') result.then(undefined, log)
+  } catch (err) {
+    log(err)
+  }
 }
 
 /**
  * The boot over `win`. Takes the page's `api`, `goSection`, `toast`,
- * `showStorageWarning(kind)`, `hookOf(name)` and `setTimer(fn, ms)`.
+ * `showStorageWarning(kind)`, `fnOf(name)` (the page registry's function or
+ * null) and `setTimer(fn, ms)`.
  * Returns {applyBrandName, boot, validateGithubConnection, startDispatch}.
  */
-export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hookOf, setTimer }) {
+export function makeBoot ({ win, api, goSection, toast, showStorageWarning, fnOf, setTimer }) {
   const doc = win.document
 
   function reveal (show) {
@@ -40,18 +50,14 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
     if (title) title.textContent = PRODUCT_NAME
   }
 
-  function openOnboarding () {
-    if (typeof win.__studioOnboard === 'function') win.__studioOnboard()
-  }
-
   function runHook (name) {
-    const fn = hookOf(name)
-    if (fn) guarded(fn)
+    const fn = fnOf(name)
+    if (fn) guarded(fn, name)
   }
 
   function maybeOpenTour () {
     const tour = win.__studioTour
-    const open = hookOf('openFirstPostTour')
+    const open = fnOf('openFirstPostTour')
     // Until the tour card exists the pending flag stays, so the tour still
     // opens once at the first boot that can show it.
     if (!tour || !open || !tour.shouldAutoOpen()) return
@@ -83,13 +89,17 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
       // Offline, rate-limited or a passing GitHub fault: the session stays.
       if (!connection.isDeadToken(err)) return
       // Onboarding ends in a reload; the text typed since the last autosave goes first.
-      const flush = hookOf('flushAutosaveNow')
+      const flush = fnOf('flushAutosaveNow')
       if (flush) {
-        try { await flush() } catch {}
+        try {
+          await flush()
+        } catch (err) {
+          console.error('Saving the open post before sign-in failed:', err)
+        }
       }
       reveal(false)
       toast(EXPIRED_TEXT)
-      openOnboarding()
+      openOnboarding(win)
     }
   }
 
@@ -107,17 +117,18 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
         return
       }
       reveal(false)
-      openOnboarding()
+      openOnboarding(win)
       return
     }
     reveal(true)
-    guarded(validateGithubConnection)
-    if (typeof win.loadPosts === 'function') guarded(() => win.loadPosts())
+    guarded(validateGithubConnection, 'validateGithubConnection')
+    const loadPosts = fnOf('loadPosts')
+    if (loadPosts) guarded(loadPosts, 'loadPosts')
     goSection('home')
     setTimer(() => runHook('maybeWarnStorage'), BOOT_STEPS.storage)
     setTimer(() => runHook('maybeFirstRunQA'), BOOT_STEPS.firstRun)
     setTimer(() => runHook('sweepOrphanUntitledThread'), BOOT_STEPS.sweep)
-    setTimer(() => guarded(maybeOpenTour), BOOT_STEPS.tour)
+    setTimer(() => guarded(maybeOpenTour, 'openFirstPostTour'), BOOT_STEPS.tour)
   }
 
   /** The last step of the page script: the studio when GitHub is set up, else onboarding. */
@@ -126,7 +137,7 @@ export function makeBoot ({ win, api, goSection, toast, showStorageWarning, hook
     let ready = false
     try { ready = Boolean(config && config.isReady()) } catch {}
     if (ready) return boot()
-    openOnboarding()
+    openOnboarding(win)
     return Promise.resolve()
   }
 

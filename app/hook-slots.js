@@ -1,10 +1,10 @@
-// Named slots through which features that land later plug into the page. A
+// Named slots over a fixed set of names, the base of the page registry. A
 // slot is empty until its feature fills it; callers skip an empty slot (or say
 // honestly that the feature is missing). The set is fixed so a misspelt slot
 // is refused, not silently created.
 
 /**
- * Slots over the fixed `names`; `kind` names them in errors ("page hook").
+ * Slots over the fixed `names`; `kind` names them in errors ("page function").
  * Returns {provide(name, fn | null), get(name) → fn or null, call(name, args, fallback)}.
  */
 export function makeHookSlots (names, kind) {

@@ -8,7 +8,7 @@ import { makeErrorDialog, makeSharedDialog, setBusy } from './ui/dialogs.js'
 import { esc, tico } from './ui/markup.js'
 import { makeNavigation } from './views/navigation.js'
 import { mintPostSession } from './views/post-session.js'
-import { hookOf } from './page-hooks.js'
+import { fnOf, provideAll } from './page-registry.js'
 
 const win = window
 
@@ -26,7 +26,7 @@ export const { brixConfirm, brixPrompt } = makeSharedDialog({ win })
 
 export const navigation = makeNavigation({
   win,
-  hookOf,
+  fnOf,
   mintPostSession,
   uploaderArgs: () => ({ api, toast, esc, gh: win.__studioGh || null })
 })
@@ -34,7 +34,7 @@ export const { go, goSection, openDarkroom, setEditorSection } = navigation
 
 export { classifyError, setBusy, esc, tico }
 
-/** The functions that markup and other page scripts reach through `window`. */
-export function publishPageFunctions (target = win) {
-  Object.assign(target, { showError, closeError, classifyError, setBusy, go, goSection, openDarkroom })
+/** Fill the registry with the page-wide functions that markup and other page scripts call by name. */
+export function providePageFunctions () {
+  provideAll({ showError, closeError, classifyError, setBusy, go, goSection, openDarkroom })
 }

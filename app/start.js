@@ -1,34 +1,32 @@
 // Wiring of the page-wide functions, the views and the boot; the page module
 // calls startStudio last, once the design system is installed.
-import { publishPageFunctions, navigation, api, toast, go, goSection, openDarkroom, classifyError } from './page-functions.js'
+import { providePageFunctions, navigation, api, toast, go, goSection, openDarkroom, classifyError } from './page-functions.js'
 import { installNoticeEvents } from './ui/notices.js'
 import { installStorageWarning, showStorageWarning } from './ui/storage-warning.js'
 import { installHome, loadHomeApps } from './views/home.js'
 import { installNewPost } from './views/new-post.js'
 import { makeConnectView } from './views/connect.js'
 import { makeBoot } from './boot.js'
-import { hookOf } from './page-hooks.js'
+import { fnOf, caller, provideAll } from './page-registry.js'
 
-/** Publish the window functions, wire navigation and Home, then run the start dispatch. */
+/** Fill the registry with the page-wide functions, wire navigation and Home, then make the boot. */
 export function startStudio (win = window) {
   const doc = win.document
-  publishPageFunctions(win)
-  win.loadHomeApps = loadHomeApps
+  providePageFunctions()
   const connect = makeConnectView({ win, api, classifyError })
-  win.loadConnect = connect.loadConnect
-  win.refreshConnStatus = connect.refreshConnStatus
+  provideAll({ loadHomeApps, loadConnect: connect.loadConnect, refreshConnStatus: connect.refreshConnStatus })
   navigation.install()
   installHome({
     doc,
     goSection,
     openDarkroom,
     goSetup: () => {
-      const open = hookOf('goSetup')
+      const open = fnOf('goSetup')
       if (open) open()
       else go('setup')
     }
   })
-  installNewPost({ doc, openNewPost: () => (typeof win.openNewPost === 'function' ? win.openNewPost() : undefined) })
+  installNewPost({ doc, openNewPost: caller('openNewPost') })
   installStorageWarning(doc)
   installNoticeEvents(win, toast)
 
@@ -38,10 +36,10 @@ export function startStudio (win = window) {
     goSection,
     toast,
     showStorageWarning: kind => showStorageWarning(doc, kind),
-    hookOf,
+    fnOf,
     setTimer: (fn, ms) => win.setTimeout(fn, ms)
   })
-  win.applyBrandName = studio.applyBrandName
+  provideAll({ applyBrandName: studio.applyBrandName })
   studio.applyBrandName()
   return studio
 }

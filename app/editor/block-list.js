@@ -4,7 +4,7 @@ import { KNOWN } from '../../src/core/block-doc.js'
 import { editor, blocks, mkId, markDirty, pushHistory, indexOfBlock, takeUndo, takeRedo } from './editor-state.js'
 import { newBlock } from './block-defaults.js'
 import { renderBlocks, selectBlock, cardOf } from './canvas.js'
-import { callEditorHook } from './editor-hooks.js'
+import { call } from '../page-registry.js'
 
 /** The document's block list, made when a document arrived without one. */
 export function ensureBlocks () {
@@ -75,7 +75,7 @@ function applySnapshot (list) {
   editor.doc.blocks = list
   if (editor.selectedId !== null && !list.some(b => b.id === editor.selectedId)) editor.selectedId = null
   // The block bound to the compose bar may be gone.
-  callEditorHook('chatRelease', [{ silent: true }])
+  call('chatRelease', [{ silent: true }])
   renderBlocks()
   markDirty()
 }

@@ -4,7 +4,7 @@ import { toast } from '../page-functions.js'
 import { blocks, mkId, markDirty, indexOfBlock } from './editor-state.js'
 import { ensureBlocks } from './block-list.js'
 import { renderBlocks } from './canvas.js'
-import { editorHookOf } from './editor-hooks.js'
+import { fnOf } from '../page-registry.js'
 import { countText } from './markdown-conveniences.js'
 
 export const NO_RESIZER = 'Images can’t be added yet — the image resizer isn’t available.'
@@ -17,7 +17,7 @@ export const NO_RESIZER = 'Images can’t be added yet — the image resizer isn
 export async function bulkAddImageBlocks (files, after = null) {
   const list = [...(files || [])]
   if (!list.length) return 0
-  const resize = editorHookOf('resizeImage')
+  const resize = fnOf('resizeImage')
   if (!resize) {
     toast(NO_RESIZER)
     return 0

@@ -4,7 +4,7 @@
 // redraw its decorations), and every caller goes through the current one.
 import { editor, blocks } from './editor-state.js'
 import { blockEditor, readOnlyBody } from './block-editors.js'
-import { callEditorHook } from './editor-hooks.js'
+import { call, fnOf, provide } from '../page-registry.js'
 
 export const CANVAS_ID = 'blockList'
 export const canvasEl = () => document.getElementById(CANVAS_ID)
@@ -76,19 +76,15 @@ function paintCanvas () {
   blocks().forEach((block, i) => frag.append(insertDivider(i), renderBlockEl(block)))
   frag.append(insertDivider(null))
   list.replaceChildren(frag)
-  callEditorHook('renumberCiteMarkers')
+  call('renumberCiteMarkers')
 }
 
-let binding = paintCanvas
+// The binding is the registry's renderBlocks: a wrapper assigned to
+// window.renderBlocks (it calls the one it replaced) is what every caller runs.
+provide('renderBlocks', paintCanvas)
 
 /** Repaint the whole canvas through the current binding. */
-export const renderBlocks = () => binding()
-export const currentRenderBlocks = () => binding
-/** Replace the binding (a wrapper calls the one it replaced). */
-export function bindRenderBlocks (fn) {
-  if (typeof fn !== 'function') throw new TypeError('renderBlocks must be a function')
-  binding = fn
-}
+export const renderBlocks = () => (fnOf('renderBlocks') || paintCanvas)()
 
 /** Replace one block's card in place; without a card on the canvas, repaint it all. */
 export function rerenderBlock (block) {
@@ -99,9 +95,9 @@ export function rerenderBlock (block) {
 
 /** Select block `id` and repaint; with the compose bar on, bind the block to it instead. */
 export function selectBlock (id) {
-  if (callEditorHook('isChatOn', [], false)) {
+  if (call('isChatOn', [], false)) {
     editor.selectedId = null
-    callEditorHook('chatBind', [id])
+    call('chatBind', [id])
   } else {
     editor.selectedId = id
   }

@@ -6,7 +6,7 @@
 import { emptyDoc, defaultMeta } from './block-defaults.js'
 import { makeIdMinter } from './block-ids.js'
 import { makeUndoHistory } from './undo-history.js'
-import { callEditorHook } from './editor-hooks.js'
+import { call } from '../page-registry.js'
 
 /**
  * The page state: `doc` {version: 1, blocks}, `meta` (the editor meta
@@ -31,7 +31,7 @@ export const indexOfBlock = id => blocks().findIndex(b => b.id === id)
 
 /** Called after every change of the open post's content. */
 export function markDirty () {
-  callEditorHook('sessionDirty')
+  call('sessionDirty')
 }
 
 /** Take an undo step: a deep copy of the block list as it is now. */

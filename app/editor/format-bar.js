@@ -4,7 +4,7 @@
 // by writing the editable's HTML back into its block and marking the post dirty.
 import { tico } from '../ui/markup.js'
 import { findBlock, markDirty } from './editor-state.js'
-import { callEditorHook, editorHookOf } from './editor-hooks.js'
+import { call, fnOf } from '../page-registry.js'
 import { formatBarPosition } from './format-bar-layout.js'
 
 export const FORMAT_BAR_ID = 'selFmt'
@@ -12,7 +12,7 @@ export const EDITABLE_SELECTOR = '.be-ce, .be-quote-ce'
 // Just after the inline AI bar's own 140 ms, so the two never fight over the spot.
 export const SHOW_DELAY_MS = 150
 
-const linkOpen = () => Boolean(callEditorHook('isLinkPopoverOpen', [], false))
+const linkOpen = () => Boolean(call('isLinkPopoverOpen', [], false))
 
 // The browser's own bold and italic commands, then the sync.
 const editingCommand = name => (ce, go) => {
@@ -36,7 +36,7 @@ const ACTIONS = [
     label: 'Inline code',
     icon: 'code',
     run: (ce, go) => {
-      const wrap = editorHookOf('wrapInlineCode')
+      const wrap = fnOf('wrapInlineCode')
       if (!wrap) return false
       if (go) {
         wrap(ce)
@@ -50,7 +50,7 @@ const ACTIONS = [
     label: 'Link',
     icon: 'link',
     run: (ce, go, host) => {
-      const open = editorHookOf('openLinkPopover')
+      const open = fnOf('openLinkPopover')
       if (!open) return false
       if (go) open(ce, host, () => selFmtSync(ce))
       return true
@@ -120,7 +120,7 @@ function visibleRect (el) {
 
 /** Escape over the bar: its link popover first, else the bar itself. */
 export function dismissSelFmt () {
-  if (linkOpen()) callEditorHook('closeLinkPopover')
+  if (linkOpen()) call('closeLinkPopover')
   else hideSelFmt()
 }
 
@@ -142,7 +142,7 @@ export function positionSelFmt () {
   }
   el.hidden = false
   const size = el.getBoundingClientRect()
-  const ai = visibleRect(callEditorHook('inlineAiBar', [], null))
+  const ai = visibleRect(call('inlineAiBar', [], null))
   const { left, top } = formatBarPosition(rect, size, { width: window.innerWidth, height: window.innerHeight }, ai)
   el.style.left = `${left}px`
   el.style.top = `${top}px`

@@ -8,6 +8,6 @@ export { maybeAutoformat, maybeMdPaste, importMarkdownText, placeCaretEnd } from
 export { bulkAddImageBlocks } from './bulk-images.js'
 export { selFmtCe, selFmtSync, selFmtBar, positionSelFmt, hideSelFmt } from './format-bar.js'
 export { doPreview, openPreviewSheet, closePreviewSheet, getPreviewCss } from './live-preview.js'
-export { provideEditorHook, editorHookOf, EDITOR_HOOKS } from './editor-hooks.js'
+export { provide, provideAll, fnOf, call, caller, PAGE_NAMES } from '../page-registry.js'
 export { installEditor } from './install-editor.js'
 export { sessionEditor } from './session-adapter.js'

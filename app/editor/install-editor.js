@@ -1,21 +1,21 @@
-// Wires the block editor into the page once its markup exists, and publishes
-// the editor functions that markup handlers and other modules reach on window.
+// Wires the block editor into the page once its markup exists, and fills the
+// page registry with the editor functions markup handlers and other modules call.
 import { addBlock, moveBlock, deleteBlock, installUndoKeys } from './block-list.js'
-import { canvasEl, renderBlocks, currentRenderBlocks, bindRenderBlocks, rerenderBlock, selectBlock, installCanvasClicks } from './canvas.js'
+import { canvasEl, renderBlocks, rerenderBlock, selectBlock, installCanvasClicks } from './canvas.js'
 import { installDragReorder } from './drag-reorder.js'
 import { importMarkdownText } from './markdown-editing.js'
 import { bulkAddImageBlocks } from './bulk-images.js'
 import { installFormatBar } from './format-bar.js'
 import { installPreviewSheet, doPreview, closePreviewSheet } from './live-preview.js'
-import { editorHookOf } from './editor-hooks.js'
+import { fnOf, provideAll } from '../page-registry.js'
 import { installTextEditors } from './text/install-text-editors.js'
 import { installPicker } from './picker/install-picker.js'
 import { installFocus } from './focus/install-focus.js'
 import { installPalette } from './palette/install-palette.js'
 
-// Until the block picker lands, an insertion divider adds a paragraph there.
+// Without the block picker, an insertion divider adds a paragraph there.
 function insertAt (index) {
-  const open = editorHookOf('openPicker')
+  const open = fnOf('openPicker')
   if (open) open(index)
   else addBlock('text', index)
 }
@@ -37,19 +37,7 @@ export function installEditor (win = window) {
   const { focus } = installFocus(win)
   installPalette(win, { ...inserts, focus })
 
-  Object.assign(win, { addBlock, moveBlock, deleteBlock, selectBlock, rerenderBlock, importMarkdownText, doPreview, closePreviewSheet })
-  // A replaceable hook: assigning window.renderBlocks rebinds what every caller runs.
-  Object.defineProperty(win, 'renderBlocks', {
-    configurable: true,
-    enumerable: true,
-    get: currentRenderBlocks,
-    set: bindRenderBlocks
-  })
-  // Absent until the image resizer fills its slot, so callers can tell.
-  Object.defineProperty(win, 'bulkAddImageBlocks', {
-    configurable: true,
-    enumerable: true,
-    get: () => (editorHookOf('resizeImage') ? bulkAddImageBlocks : undefined)
-  })
+  // bulkAddImageBlocks reads as absent until the image resizer is there, so callers can tell.
+  provideAll({ addBlock, moveBlock, deleteBlock, selectBlock, rerenderBlock, importMarkdownText, doPreview, closePreviewSheet, bulkAddImageBlocks })
   renderBlocks()
 }

@@ -3,12 +3,11 @@
 // (never same-origin) and styled by /preview.css.
 import { api, toast } from '../page-functions.js'
 import { openSheet, closeSheet } from '../ui/surfaces.js'
+import { closeOtherSheets } from '../ui/escape-list.js'
 import { editor } from './editor-state.js'
 import { PREVIEW_SANDBOX, previewBodyOrEmpty, previewDocument } from './preview-document.js'
 
 export const PREVIEW_BUTTONS = Object.freeze(['previewBtn', 'threadPreviewBtn'])
-// Opening a sheet closes the others first, through their published close functions.
-const OTHER_SHEETS = Object.freeze(['closePicker', 'closeAiDraft', 'closeStructure', 'closeTplLib', 'closeFigLib'])
 
 let cssText = null
 
@@ -31,9 +30,7 @@ export function closePreviewSheet () {
 
 /** Show `bodyHtml` as the post would read, with the legacy `theme` and the post `title`. */
 export async function openPreviewSheet (bodyHtml, theme, title) {
-  for (const name of OTHER_SHEETS) {
-    try { if (typeof window[name] === 'function') window[name]() } catch {}
-  }
+  closeOtherSheets('closePreviewSheet')
   const sheet = sheetEl()
   if (!sheet) return
   const css = await getPreviewCss()

@@ -6,6 +6,7 @@ import { initialScheduleValue } from './schedule-time.js'
 import {
   panelTitle, publishLabel, commitLineHtml, findingsHtml, polishHtml, readabilityHtml, linkFailureHtml
 } from './prepublish-panel.js'
+import { provideAll, call } from '../page-registry.js'
 
 export const SCHEDULE_TEXTS = Object.freeze({
   title: 'Schedule this post',
@@ -156,9 +157,9 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
       scheduleValue: () => el('schWhen').value,
       scheduleHint: text => { el('schHint').textContent = text },
       closeSchedule,
-      // The rail publishes its sync functions on window; absent, there is no rail to sync.
+      // Without the rail's sync functions there is no rail to sync.
       syncRail: () => {
-        for (const name of ['syncDraftUI', 'syncActionBtns']) if (typeof win[name] === 'function') win[name]()
+        for (const name of ['syncDraftUI', 'syncActionBtns']) call(name)
       },
       go: view => page.go(view),
       loadPosts: () => page.loadPosts?.(),
@@ -205,7 +206,7 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
     else flow.pressSchedule(openSchedule)
   })
 
-  Object.assign(win, {
+  provideAll({
     openSchedule,
     railTakedown: () => flow.railTakedown(),
     railDelete: () => flow.railDelete()

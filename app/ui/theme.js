@@ -1,4 +1,5 @@
 // The colour scheme: light is the product default, dark an explicit choice.
+import { provideAll } from '../page-registry.js'
 import { tico } from './markup.js'
 
 export const THEME_KEY = 'brix-theme'
@@ -65,13 +66,12 @@ export function makeThemeSwitch ({ doc, storage }) {
   return { setTheme, toggleTheme, currentScheme }
 }
 
-/** Apply the scheme at load and publish setTheme and toggleTheme on `win`. */
+/** Apply the scheme at load and fill setTheme and toggleTheme in the page registry. */
 export function installTheme (win = window) {
   let storage = null
   try { storage = win.localStorage } catch {}
   const theme = makeThemeSwitch({ doc: win.document, storage })
   theme.setTheme(schemeAtLoad(storage), false)
-  win.setTheme = theme.setTheme
-  win.toggleTheme = theme.toggleTheme
+  provideAll({ setTheme: theme.setTheme, toggleTheme: theme.toggleTheme })
   return theme
 }

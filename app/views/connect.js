@@ -1,6 +1,7 @@
 // The Connect view: whether the studio can reach the author's repository,
 // and what is wrong when it cannot (a repository or branch that is not
 // there, a connection that is down), with the way to change it.
+import { openOnboarding } from '../boot.js'
 
 export const CONNECT_TEXTS = Object.freeze({
   title: 'Connection',
@@ -40,7 +41,7 @@ export function makeConnectView ({ win, api, classifyError }) {
     const origin = make('p', { className: 'conn-origin' }, `${t.origin} `, make('code', { id: 'connOrigin' }))
     const note = make('p', { className: 'sub conn-note' }, `${t.noteStart} `, make('strong', { textContent: t.noteBold }), t.noteEnd)
     const change = make('button', { id: 'connChange', type: 'button', className: 'btn ghost', textContent: t.change })
-    change.addEventListener('click', () => { if (typeof win.__studioOnboard === 'function') win.__studioOnboard() })
+    change.addEventListener('click', () => openOnboarding(win))
     const row = make('div', { id: 'connRow', className: 'set-row' },
       make('div', {}, make('strong', { textContent: t.row }), make('span', { className: 'sub', textContent: t.rowNote })),
       change)

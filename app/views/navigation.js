@@ -5,19 +5,19 @@ import { VIEW_SECTION, DARKROOM_LOADER, EDITOR_VIEW, EDITOR_SECTIONS, sectionByI
 import { firstFocusable } from '../ui/focus.js'
 
 /**
- * Navigation over `win`'s document. `hookOf(name)` gives a later feature's
- * page hook or null; `mintPostSession()` ends the open post-session;
+ * Navigation over `win`'s document. `fnOf(name)` gives the page registry's
+ * function of that name or null; `mintPostSession()` ends the open post-session;
  * `uploaderArgs()` gives what the photo uploader starts with.
  * Returns {go, goSection, openDarkroom, runViewLoader, renderSubnav,
  * setEditorSection, editorSection}.
  */
-export function makeNavigation ({ win, hookOf, mintPostSession, uploaderArgs }) {
+export function makeNavigation ({ win, fnOf, mintPostSession, uploaderArgs }) {
   const doc = win.document
   const el = id => doc.getElementById(id)
   let editorSection = 'posts'
 
-  const callHook = (name, ...args) => {
-    const fn = hookOf(name)
+  const callFn = (name, ...args) => {
+    const fn = fnOf(name)
     return fn ? fn(...args) : undefined
   }
 
@@ -71,8 +71,8 @@ export function makeNavigation ({ win, hookOf, mintPostSession, uploaderArgs }) 
     el('v-editor')?.classList.toggle('on', toEditor)
     body.classList.toggle('editor-open', toEditor)
 
-    callHook('chatOnViewChange', toEditor)
-    callHook(toEditor ? 'maybeShowThreadHint' : 'hideThreadHint')
+    callFn('chatOnViewChange', toEditor)
+    callFn(toEditor ? 'maybeShowThreadHint' : 'hideThreadHint')
 
     if (!toEditor && app) {
       for (const v of app.querySelectorAll('.view')) v.classList.toggle('on', v.id === `v-${id}`)
@@ -86,7 +86,7 @@ export function makeNavigation ({ win, hookOf, mintPostSession, uploaderArgs }) 
       else b.removeAttribute('aria-current')
     }
 
-    if (toEditor) callHook('refreshEditorBack')
+    if (toEditor) callFn('refreshEditorBack')
     renderSubnav(id)
     win.scrollTo(0, 0)
     handFocus(focused, el(`v-${id}`))
@@ -94,14 +94,13 @@ export function makeNavigation ({ win, hookOf, mintPostSession, uploaderArgs }) 
 
   function openDarkroom () {
     go('darkroom')
-    callHook('initDarkroom', uploaderArgs())
+    callFn('initDarkroom', uploaderArgs())
   }
 
   function runViewLoader (name) {
     if (!name) return undefined
     if (name === DARKROOM_LOADER) return openDarkroom()
-    const fn = win[name]
-    return typeof fn === 'function' ? fn() : undefined
+    return callFn(name)
   }
 
   function goSection (sectionId) {

@@ -3,6 +3,8 @@
 // and asking an empty slot for its feature fails with an honest 503 rather
 // than an invented answer. The set is fixed: a misspelt name is refused, so a
 // wiring mistake shows up at once instead of as a feature that never arrives.
+// They are the core's own: the page's functions have their registry in
+// app/page-registry.js, which the page reaches without importing the core.
 import { makeError } from '../core/errors.js'
 
 /** Slot name → what the author is told while the slot is empty. */

@@ -229,7 +229,11 @@ test('after the reveal the four timed steps run at 400, 600, 900 and 1100 ms, ea
     })
   }
   assert.equal(await p.evaluate(k => localStorage.getItem(k), TOUR_PENDING), null)
-  assert.deepEqual(scriptErrors(p), [], 'a failing step never surfaces')
+  // A failing step is logged for whoever mends it, and nothing else surfaces.
+  assert.deepEqual(scriptErrors(p).map(e => e.replace(/ failed:.*$/s, ' failed')), [
+    'The start-up step maybeWarnStorage failed',
+    'The start-up step maybeFirstRunQA failed'
+  ])
   await p.close()
 })
 

@@ -208,7 +208,9 @@ test('Escape closes only the top surface', async t => {
       assert.deepEqual(await shown(), none)
     })
   }
-  assert.deepEqual(p.errors, [])
+  // The broken close function is a fault of its sheet: it is logged, never swallowed, and nothing else is.
+  assert.ok(p.errors.length > 0, 'the broken close function is logged')
+  assert.deepEqual(p.errors.filter(e => !/^Closing a sheet \(closeAiDraft\) failed:/.test(e)), [])
   await p.close()
 })
 

@@ -2,6 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { fuzzyMatch, filterEntries, clampIndex, wrapIndex } from '../../app/editor/picker/slash-match.js'
 import { INSERT_ROWS, PICKER_TILES, makeInsertActions, availableActions } from '../../app/editor/picker/insert-actions.js'
+import { makePageRegistry } from '../../app/page-registry.js'
 import { pickerPlacement } from '../../app/editor/picker/picker-placement.js'
 
 test('matching: substrings and in-order letters, any case', () => {
@@ -44,10 +45,10 @@ test('highlight moves wrap round and stay inside a shorter list', () => {
   assert.equal(clampIndex(2, 0), 0)
 })
 
-test('insert actions add at the index or the end; a later feature\'s row waits for its window function', () => {
+test('insert actions add at the index or the end; a later feature\'s row waits for its page function', () => {
   const calls = []
-  const win = {}
-  const { actions, tiles } = makeInsertActions({ addBlock: (type, at) => calls.push(['add', type, at]), win })
+  const registry = makePageRegistry()
+  const { actions, tiles } = makeInsertActions({ addBlock: (type, at) => calls.push(['add', type, at]), fnOf: registry.fnOf })
   const by = label => actions.find(a => a.label === label)
   by('Table').insert(2)
   by('Code / Raw').insert()
@@ -57,8 +58,8 @@ test('insert actions add at the index or the end; a later feature\'s row waits f
   for (const later of ['Video', 'Interactive block', 'Figure']) assert.ok(!names.includes(later), later)
   assert.equal(by('Figure').insert(1), undefined)
 
-  win.openFigLib = at => calls.push(['figure', at])
-  win.openIllusPicker = ctx => calls.push(['illustrations', ctx])
+  registry.provide('openFigLib', at => calls.push(['figure', at]))
+  registry.provide('openIllusPicker', ctx => calls.push(['illustrations', ctx]))
   assert.ok(by('Figure').available())
   by('Figure').insert(1)
   tiles.find(t => t.label === 'Illustrations').insert(3)

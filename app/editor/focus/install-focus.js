@@ -1,11 +1,12 @@
-// Mounts focus mode and the word-count chip in the editor bar, and publishes
-// toggleFocusMode, setFocusMode, docWordCount and updateWordCount.
+// Mounts focus mode and the word-count chip in the editor bar, and fills
+// toggleFocusMode, setFocusMode, docWordCount and updateWordCount in the page registry.
 import { editor } from '../editor-state.js'
 import { toast } from '../../page-functions.js'
 import { makeFocusMode, FOCUS_TEXTS } from './focus-mode.js'
 import { paintWordChip } from './word-chip.js'
 import { docWordCount, docReadingFigures } from './word-count.js'
 import { shortcutLabel } from '../../ui/shortcut-label.js'
+import { provideAll, fnOf } from '../../page-registry.js'
 
 /**
  * Install over `win`. `timers` {setInterval, clearInterval} default to the
@@ -39,7 +40,10 @@ export function installFocus (win = window, timers = null) {
     timers: timers || { setInterval: (fn, ms) => win.setInterval(fn, ms), clearInterval: t => win.clearInterval(t) },
     isEditorShown: () => doc.body.classList.contains('editor-open'),
     // The share preview's readability when it is on the page; until then the editor counts the open post itself.
-    readability: () => (typeof win.computeReadability === 'function' ? win.computeReadability() : docReadingFigures(editor.doc)),
+    readability: () => {
+      const figures = fnOf('computeReadability')
+      return figures ? figures() : docReadingFigures(editor.doc)
+    },
     toast
   })
   // Focus mode belongs to the editor: any way out of it (Back, the tab bar, a
@@ -51,7 +55,7 @@ export function installFocus (win = window, timers = null) {
   exitBtn.addEventListener('click', () => focus.set(false))
 
   const updateWordCount = () => paintWordChip(chip, editor.doc)
-  Object.assign(win, {
+  provideAll({
     toggleFocusMode: focus.toggle,
     setFocusMode: focus.set,
     docWordCount: () => docWordCount(editor.doc),

@@ -1,25 +1,13 @@
-// Mounts the command palette and the editor's keyboard layering, and
-// publishes openCmdk and closeCmdk.
+// Mounts the command palette and the editor's keyboard layering, and fills
+// openCmdk and closeCmdk in the page registry.
 import { editor } from '../editor-state.js'
 import { go, toast, showError, navigation } from '../../page-functions.js'
 import { topLayer, OVERLAY_SELECTOR } from '../../ui/surfaces.js'
-import { buildPaletteEntries, PALETTE_TEXTS } from './palette-entries.js'
+import { buildPaletteEntries, PALETTE_TEXTS, PREPUBLISH_STEPS } from './palette-entries.js'
 import { makeCommandPalette } from './command-palette.js'
 import { installKeyLayers } from '../focus/key-layers.js'
 import { dismissSelFmt, FORMAT_BAR_ID } from '../format-bar.js'
-
-// Editor actions whose owners have no window function for them; the page
-// wiring fills them. A fixed set, so a misspelt name is refused.
-export const PALETTE_SLOTS = Object.freeze(['saveDraft', 'prepublishCheck'])
-const slots = new Map()
-
-/** Fill palette slot `name` with `fn` (null empties it). */
-export function providePaletteAction (name, fn) {
-  if (!PALETTE_SLOTS.includes(name)) throw new RangeError(`Unknown palette action: ${name}`)
-  if (fn === null) slots.delete(name)
-  else if (typeof fn === 'function') slots.set(name, fn)
-  else throw new TypeError(`Palette action ${name} must be a function`)
-}
+import { provideAll, fnOf } from '../../page-registry.js'
 
 /**
  * Install over `win` with the parts it drives: `picker` {open}, `templates`
@@ -29,15 +17,14 @@ export function providePaletteAction (name, fn) {
  */
 export function installPalette (win, { picker, templates, slash, focus, plusSheet = () => null }) {
   const doc = win.document
-  const fn = name => (typeof win[name] === 'function' ? win[name] : null)
   const isEditorShown = () => doc.body.classList.contains('editor-open')
 
   // The check with the publish action, as the editor's Ctrl+Enter runs it; a
   // failed check is reported, never passed over.
   function prepublishCheck () {
-    const own = slots.get('prepublishCheck')
+    const own = fnOf('prepublishCheck')
     if (own) return own
-    const [check, render, publish] = ['runPrepublishCheck', 'renderPrepublish', 'doPublish'].map(fn)
+    const [check, render, publish] = PREPUBLISH_STEPS.map(fnOf)
     if (!check || !render || !publish) return null
     return async () => {
       try {
@@ -55,16 +42,16 @@ export function installPalette (win, { picker, templates, slash, focus, plusShee
       editorShown: isEditorShown(),
       focusOn: focus.isOn(),
       posts: Array.isArray(win._posts) ? win._posts : [],
-      fn,
+      fn: fnOf,
       go,
       runLoader: name => navigation.runViewLoader(name),
       toast,
       openTemplatePicker: () => templates.open(),
       openPicker: (index, anchor) => picker.open(index, anchor),
       toggleFocusMode: () => focus.toggle(),
-      openPost: slug => fn('openBlockEditor')?.(slug),
+      openPost: slug => fnOf('openBlockEditor')?.(slug),
       close: () => palette.close(),
-      saveDraft: slots.get('saveDraft') || null,
+      saveDraft: fnOf('saveDraft'),
       prepublishCheck: prepublishCheck()
     })
   })
@@ -88,6 +75,6 @@ export function installPalette (win, { picker, templates, slash, focus, plusShee
   })
   doc.addEventListener('click', e => { if (e.target?.closest?.('#cmdkBtn')) palette.open() })
 
-  Object.assign(win, { openCmdk: palette.open, closeCmdk: palette.close })
+  provideAll({ openCmdk: palette.open, closeCmdk: palette.close })
   return palette
 }

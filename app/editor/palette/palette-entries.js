@@ -12,7 +12,10 @@ export const PALETTE_TEXTS = Object.freeze({
   checkFailed: 'Check failed'
 })
 
-/** view, label, extra search words, loader (a window function run after showing the view). */
+/** Without its own check, the palette's "Pre-publish check" is these three page functions: check, show, publish. */
+export const PREPUBLISH_STEPS = Object.freeze(['runPrepublishCheck', 'renderPrepublish', 'doPublish'])
+
+/** view, label, extra search words, loader (a page function run after showing the view). */
 export const NAV_TARGETS = Object.freeze([
   ['compose', 'Compose', 'idea draft social write', null],
   ['inbox', 'Inbox', 'ideas backlog capture write', 'loadInbox'],

@@ -4,11 +4,9 @@
 import { tico, esc } from '../../ui/markup.js'
 import { pickerPlacement } from './picker-placement.js'
 import { buildPickerSheet } from './picker-sheet.js'
+import { closeOtherSheets } from '../../ui/escape-list.js'
 
 export const PICKER_TEXTS = Object.freeze({ title: 'Add a block', close: 'Close' })
-
-// Sheets that give way to the picker, by their published close functions.
-const OTHER_SHEETS = Object.freeze(['closeAiDraft', 'closeStructure', 'closePreviewSheet', 'closeTplLib', 'closeFigLib'])
 
 /**
  * The picker over `win` with `tiles` (insert actions). `watch(el)` hands a
@@ -54,9 +52,7 @@ export function makeBlockPicker ({ win, tiles, watch }) {
   }
 
   function open (at = null, anchor = null) {
-    for (const name of OTHER_SHEETS) {
-      try { if (typeof win[name] === 'function') win[name]() } catch {}
-    }
+    closeOtherSheets('closePicker')
     if (!sheet) build()
     index = Number.isInteger(at) ? at : null
     paintTiles()

@@ -1,9 +1,9 @@
 // The one list of ways to insert a block, shared by the slash menu, the
 // palette's insert entries and the compose bar's "+" sheet; each calls
 // exactly what the block picker's tile calls. Rows whose flow belongs to a
-// later feature name its window function and stay hidden until it exists.
+// later feature name its page function and stay hidden until it is filled.
 
-/** Each row: {icon, label, words, add (a block type) or open (a window function given the index)}. */
+/** Each row: {icon, label, words, add (a block type) or open (a page function given the index)}. */
 export const INSERT_ROWS = Object.freeze([
   { icon: 'align-left', label: 'Text', words: 'text paragraph body', add: 'text' },
   { icon: 'heading', label: 'Heading', words: 'heading title section h2 h3', add: 'heading' },
@@ -28,13 +28,14 @@ export const PICKER_TILES = Object.freeze([
 ].map(t => (typeof t === 'string' ? INSERT_ROWS.find(r => r.label === t) : Object.freeze(t))))
 
 /**
- * Actions over `deps` {addBlock(type, index), win, focusBlock(block)}: each
- * {icon, label, words, insert(index), available()}. An added block takes the
- * caret through `focusBlock`. An `open` row is available only while its
- * window function exists, and is looked up at each call.
+ * Actions over `deps` {addBlock(type, index), fnOf(name) → the page
+ * function or null, focusBlock(block)}: each {icon, label, words,
+ * insert(index), available()}. An added block takes the caret through
+ * `focusBlock`. An `open` row is available only while its page function is
+ * filled, and is looked up at each call.
  */
-export function makeInsertAction (row, { addBlock, win, focusBlock }) {
-  const opener = () => (row.open && typeof win[row.open] === 'function' ? win[row.open] : null)
+export function makeInsertAction (row, { addBlock, fnOf, focusBlock }) {
+  const opener = () => (row.open ? fnOf(row.open) : null)
   return Object.freeze({
     icon: row.icon,
     label: row.label,

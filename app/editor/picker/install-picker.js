@@ -1,10 +1,10 @@
 // Mounts the block picker, the new-post template chooser and the slash menu,
-// and publishes their window functions and INSERT_ACTIONS.
+// and fills their names and INSERT_ACTIONS in the page registry.
 import { addBlock } from '../block-list.js'
 import { blocks, mkId, markDirty } from '../editor-state.js'
 import { renderBlocks, canvasEl } from '../canvas.js'
 import { focusBlockField } from '../block-focus.js'
-import { provideEditorHook } from '../editor-hooks.js'
+import { registry, fnOf } from '../../page-registry.js'
 import { api } from '../../page-functions.js'
 import { watchSurface } from '../../ui/surfaces.js'
 import { tico } from '../../ui/markup.js'
@@ -18,15 +18,15 @@ const watch = el => { try { watchSurface(el) } catch {} }
 /** Install over `win` (once, after the editor markup exists). Returns {picker, templates, slash, actions}. */
 export function installPicker (win = window) {
   const doc = win.document
-  const { actions, tiles } = makeInsertActions({ addBlock, win, focusBlock: focusBlockField })
+  const { actions, tiles } = makeInsertActions({ addBlock, fnOf, focusBlock: focusBlockField })
   const picker = makeBlockPicker({ win, tiles, watch })
   const templates = makeTemplatePicker({
     win,
     api,
     mkId,
     // The session owns starting a post; until it is on the page no post can start.
-    startNewPost: seed => (typeof win.startNewPost === 'function' ? win.startNewPost(seed) : false),
-    openTplLib: () => (typeof win.openTplLib === 'function' ? win.openTplLib : null),
+    startNewPost: seed => registry.call('startNewPost', [seed], false),
+    openTplLib: () => fnOf('openTplLib'),
     watch
   })
   const slash = makeSlashMenu({ win, actions: () => availableActions(actions), blocks, renderBlocks, markDirty })
@@ -34,11 +34,6 @@ export function installPicker (win = window) {
   // The "+" pressed last, so the picker can open beside it.
   let anchor = null
   canvasEl()?.addEventListener('click', e => { anchor = e.target.closest?.('.adddiv-btn') || null }, true)
-  provideEditorHook('openPicker', index => {
-    const at = anchor
-    anchor = null
-    picker.open(index, at)
-  })
   const list = canvasEl()
   if (list && !doc.getElementById('addBlockBtn')) {
     const add = doc.createElement('button')
@@ -51,9 +46,14 @@ export function installPicker (win = window) {
     list.after(add)
   }
 
-  Object.assign(win, {
-    INSERT_ACTIONS: actions,
-    openPicker: (index = null, anchorEl = null) => picker.open(index, anchorEl),
+  registry.provideValue('INSERT_ACTIONS', actions)
+  registry.provideAll({
+    // Without an anchor of its own, the picker opens beside the "+" that was pressed.
+    openPicker: (index = null, anchorEl = null) => {
+      const at = anchorEl || anchor
+      anchor = null
+      picker.open(index, at)
+    },
     closePicker: picker.close,
     openTemplatePicker: templates.open,
     closeTemplatePicker: templates.close,
@@ -61,7 +61,7 @@ export function installPicker (win = window) {
     wireSlashMenu: slash.wire,
     closeSlashMenu: slash.close
   })
-  // The New-post view's start button opens the chooser.
-  if (typeof win.openNewPost !== 'function') win.openNewPost = templates.open
+  // The New-post view's start button opens the chooser, unless a later feature put its own there.
+  if (!fnOf('openNewPost')) registry.provide('openNewPost', templates.open)
   return { picker, templates, slash, actions }
 }

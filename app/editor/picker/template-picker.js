@@ -4,10 +4,9 @@
 import { esc } from '../../ui/markup.js'
 import { templateToDoc } from './template-doc.js'
 import { buildPickerSheet } from './picker-sheet.js'
+import { closeOtherSheets } from '../../ui/escape-list.js'
 
 export const TEMPLATE_TEXTS = Object.freeze({ title: 'Start a new post', loading: 'Loading templates…', close: 'Close' })
-
-const OTHER_SHEETS = Object.freeze(['closePicker', 'closeAiDraft', 'closeStructure', 'closePreviewSheet', 'closeTplLib', 'closeFigLib'])
 
 /**
  * The chooser over `deps` {win, api, mkId, startNewPost(doc or undefined),
@@ -47,9 +46,7 @@ export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib, 
   }
 
   async function open () {
-    for (const name of OTHER_SHEETS) {
-      try { if (typeof win[name] === 'function') win[name]() } catch {}
-    }
+    closeOtherSheets('closeTemplatePicker')
     if (!sheet) build()
     const mine = ++seq
     list().innerHTML = `<p class="tp-loading">${esc(TEMPLATE_TEXTS.loading)}</p>`

@@ -1,5 +1,5 @@
-// Wires the settings rail and version history into the page and publishes
-// the functions other screens reach on window.
+// Wires the settings rail and version history into the page and fills the
+// page registry with the functions other screens call.
 import { api, toast, showError, brixConfirm, brixPrompt, setBusy } from '../../page-functions.js'
 import { editor, markDirty } from '../editor-state.js'
 import { renderBlocks } from '../canvas.js'
@@ -8,13 +8,13 @@ import { relTime } from '../session/rel-time.js'
 import { publishMeta } from '../../publish/publish-meta.js'
 import { makeSettingsRail } from './settings-rail.js'
 import { makeVersionHistory } from './version-history.js'
+import { provideAll, fnOf, caller } from '../../page-registry.js'
 
 /**
  * Install over `win`; `reserveSlug()` is the editor session's. Later features
- * (the glyph picker, take-down and delete) are looked up on window at each click.
+ * (the glyph picker, take-down and delete) are looked up in the registry at each click.
  */
 export function installRail ({ win = window, reserveSlug } = {}) {
-  const fn = name => (...args) => (typeof win[name] === 'function' ? win[name](...args) : undefined)
   let history = null
   const rail = makeSettingsRail({
     win,
@@ -22,10 +22,10 @@ export function installRail ({ win = window, reserveSlug } = {}) {
     api,
     markDirty,
     hooks: {
-      get syncGlyphUI () { return typeof win.syncGlyphUI === 'function' ? win.syncGlyphUI : null },
-      get openGlyphPicker () { return typeof win.openGlyphPicker === 'function' ? win.openGlyphPicker : null },
-      takeDown: fn('railTakedown'),
-      remove: fn('railDelete'),
+      get syncGlyphUI () { return fnOf('syncGlyphUI') },
+      get openGlyphPicker () { return fnOf('openGlyphPicker') },
+      takeDown: caller('railTakedown'),
+      remove: caller('railDelete'),
       openHistory: () => history.openHistory()
     }
   })
@@ -47,7 +47,7 @@ export function installRail ({ win = window, reserveSlug } = {}) {
     publishMeta: () => publishMeta(editor.meta, editor.doc)
   })
   rail.mount()
-  Object.assign(win, {
+  provideAll({
     loadEditorSettings: rail.loadEditorSettings,
     setSeriesUI: rail.setSeriesUI,
     setDraft: rail.setDraft,

@@ -8,6 +8,7 @@ import { relTime } from './rel-time.js'
 import { makeWriteQueue } from './write-queue.js'
 import { makeRescueStore } from './rescue.js'
 import { watchSurface } from '../../ui/surfaces.js'
+import { provideAll, caller } from '../../page-registry.js'
 
 /** The page's one write queue; the conversation store takes the same one. */
 export const writeQueue = makeWriteQueue()
@@ -91,7 +92,7 @@ export function installEditorSession ({ win, editor, page, hooks = {} }) {
       loadPosts: () => page.loadPosts?.(),
       setEditable,
       // The rail's post actions need a slug; a new post has one from now on.
-      slugReserved: () => { if (typeof win.syncActionBtns === 'function') win.syncActionBtns() }
+      slugReserved: caller('syncActionBtns')
     }
   })
 
@@ -158,14 +159,14 @@ export function installEditorSession ({ win, editor, page, hooks = {} }) {
   })
   win.addEventListener('pagehide', () => session.onPageHide())
 
-  Object.assign(win, {
+  provideAll({
     startNewPost: seed => session.startNewPost(seed),
     openBlockEditor: slug => session.openBlockEditor(slug),
     openUntitledDraft: () => session.openUntitledDraft(),
     discardUntitledDraft: () => session.discardUntitledDraft(),
     refreshUntitledRecovery: () => session.refreshUntitledRecovery(),
     enterNewPost: () => session.refreshUntitledRecovery(),
-    __sweepOrphanUntitledThread: () => session.sweepOrphanUntitledThread(),
+    sweepOrphanUntitledThread: () => session.sweepOrphanUntitledThread(),
     relTime
   })
   return Object.assign(session, { syncEditorBack })

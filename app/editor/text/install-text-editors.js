@@ -1,9 +1,9 @@
 // Registers the heading, text, quote, divider and raw editors in the block
-// editor's dispatch table and fills the editor slots for inline code and the
-// link popover; publishes sanitiseHtml, wrapInlineCode and the popover on window.
+// editor's dispatch table and fills the page registry's sanitiseHtml, inline
+// code and link popover.
 import { registerBlockEditor } from '../block-editors.js'
 import { markDirty } from '../editor-state.js'
-import { provideEditorHook, callEditorHook } from '../editor-hooks.js'
+import { provideAll, call, fnOf, caller } from '../../page-registry.js'
 import { maybeAutoformat, maybeMdPaste } from '../markdown-editing.js'
 import { api } from '../../page-functions.js'
 import { makeProseEditors } from './prose-editors.js'
@@ -19,29 +19,24 @@ export function installTextEditors (win = window) {
     doc: win.document,
     markDirty,
     sanitiseHtml,
-    renumber: () => callEditorHook('renumberCiteMarkers'),
+    renumber: () => call('renumberCiteMarkers'),
     onKeydown: maybeAutoformat,
     onPaste: maybeMdPaste,
-    wireSlash: (editable, block) => win.wireSlashMenu?.(editable, block),
+    wireSlash: caller('wireSlashMenu'),
     // The quote library is offered only when its core module and panel are both there.
-    quoteLibrary: () => (win.__studioQuotes && typeof win.openQuoteLibrary === 'function'
-      ? block => win.openQuoteLibrary(block)
-      : null)
+    quoteLibrary: () => (win.__studioQuotes && fnOf('openQuoteLibrary')) || null
   })
   for (const type of ['heading', 'text', 'quote', 'divider', 'raw']) {
     registerBlockEditor(type, block => editors[type](block))
   }
   const wrap = editable => wrapInlineCode(editable, win)
-  provideEditorHook('wrapInlineCode', wrap)
-  provideEditorHook('openLinkPopover', popover.open)
-  provideEditorHook('closeLinkPopover', popover.close)
-  provideEditorHook('isLinkPopoverOpen', popover.isOpen)
   win._linkPop = null
-  Object.assign(win, {
+  provideAll({
     sanitiseHtml,
     wrapInlineCode: wrap,
     openLinkPopover: popover.open,
-    closeLinkPopover: popover.close
+    closeLinkPopover: popover.close,
+    isLinkPopoverOpen: popover.isOpen
   })
   return { sanitiseHtml, popover, editors }
 }
