@@ -115,7 +115,10 @@ struct PageBench {
     options.in_scope = quirelle::testing::http_scope();
     options.setup_transfer = server.setup();
     client = std::make_unique<http::HttpClient>(std::move(options));
-    if (!quirelle::register_http(table, *client).ok()) return false;
+    auto send = [this](http::TransferId rid, quirelle::PageMessage message) {
+      if (window) window->call_bridge(quirelle::kBodyBridgeFunction, rid, std::move(message));
+    };
+    if (!quirelle::register_http(table, *client, send).ok()) return false;
     quirelle::CheckSettings settings;
     settings.key = kKey;
     router = std::make_unique<quirelle::CommandRouter>(settings, table,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/asset_table.h"
@@ -58,6 +59,11 @@ class Window {
   virtual void navigate(const std::string& url) = 0;
   /// Runs script in the top frame; the result is dropped.
   virtual void run_script(const std::string& source) = 0;
+  /// Calls window.__QUIRELLE_INTERNALS__.<function>(id, message) in the top
+  /// frame, the message as an object of its fields plus `data`. Nothing in it
+  /// is parsed as script, so a large message costs copies, not a parse; calls
+  /// reach the page in the order they were made. Main loop only.
+  virtual void call_bridge(std::string_view function, std::uint64_t id, PageMessage message) = 0;
   /// Runs `fn` on the main loop; callable from any thread.
   virtual void dispatch(std::function<void()> fn) = 0;
   /// Replaces page script `index` of WindowOptions::user_scripts from the next

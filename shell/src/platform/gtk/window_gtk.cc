@@ -3,8 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +66,42 @@ UserScriptPtr page_script(const std::string& source) {
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
 }
 
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_';
+  });
+}
+
+// Arguments are handed over as values, never spliced into the script: bytes as
+// Base64 text (decoded natively in the page), texts made valid UTF-8 for GVariant.
+void call_bridge_function(WebKitWebView* view, std::string_view function, std::uint64_t id, PageMessage message) {
+  GVariantBuilder fields;
+  g_variant_builder_init(&fields, G_VARIANT_TYPE_VARDICT);
+  for (const auto& [name, value] : message.fields) {
+    g_variant_builder_add(&fields, "{sv}", name.c_str(),
+                          g_variant_new_take_string(g_utf8_make_valid(value.data(), static_cast<gssize>(value.size()))));
+  }
+  std::string body = "const message = fields\n";
+  if (message.data) {
+    // Base64 is ASCII: trusted, so GVariant skips checking 1.3 MB of it again.
+    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(message.data->data()), message.data->size());
+    g_variant_builder_add(&fields, "{sv}", "data",
+                          g_variant_new_from_data(G_VARIANT_TYPE_STRING, text, std::strlen(text) + 1, TRUE, g_free, text));
+    body += "message.data = Uint8Array.fromBase64 ? Uint8Array.fromBase64(message.data)"
+            " : Uint8Array.from(atob(message.data), c => c.charCodeAt(0))\n";
+  }
+  const std::string name(function);
+  body += "const bridge = window.__QUIRELLE_INTERNALS__\nif (bridge && bridge." + name + ") bridge." + name +
+          "(id, message)";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
+  g_variant_builder_add(&args, "{sv}", "fields", g_variant_builder_end(&fields));
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
+                                                 g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
 class GtkWindowImpl final : public Window {
  public:
   explicit GtkWindowImpl(WindowOptions options) : options_(std::move(options)) {}
@@ -86,6 +126,15 @@ class GtkWindowImpl final : public Window {
     if (!web_view_) return;
     webkit_web_view_evaluate_javascript(web_view_, source.c_str(), static_cast<gssize>(source.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void call_bridge(std::string_view function, std::uint64_t id, PageMessage message) override {
+    if (!web_view_) return;
+    if (!is_plain_name(function)) {
+      g_warning("not a bridge function: %.*s", static_cast<int>(function.size()), function.data());
+      return;
+    }
+    call_bridge_function(web_view_, function, id, std::move(message));
   }
 
   void dispatch(std::function<void()> fn) override { post_to_main_loop(std::move(fn)); }
