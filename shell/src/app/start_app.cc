@@ -10,7 +10,7 @@
 
 namespace quirelle::app {
 
-int start_app(const assets::AssetTable& assets) {
+int start_app(const assets::AssetTable& assets, const StartHooks& hooks) {
   // The plugins' services; the window they need exists only later.
   Window* open_window = nullptr;
   const auto opener = make_system_opener();
@@ -34,7 +34,7 @@ int start_app(const assets::AssetTable& assets) {
   steps.host = &host;
   steps.dispatch = post_to_main_loop;
   steps.build_config = build_app_config;
-  steps.run = [&assets, &host, &open_window](const AppConfig& config, PluginContext& plugins) -> Result<void> {
+  steps.run = [&assets, &host, &open_window, &hooks](const AppConfig& config, PluginContext& plugins) -> Result<void> {
     if (auto finished = finish_host(host, config, plugins); !finished) return finished.error();
     // The author's secrets are read now, before the page loads, and reach the bridge only.
     auto secrets = start_secrets(
@@ -48,10 +48,12 @@ int start_app(const assets::AssetTable& assets) {
     host.keep.push_back(secrets);
     if (auto added = register_secrets(host.table, *secrets); !added) return added.error();
     hand_secrets_to_bridge(*secrets, plugins.user_scripts, [&host] { return host.window; });
+    plugins.user_scripts.insert(plugins.user_scripts.end(), hooks.page_scripts.begin(), hooks.page_scripts.end());
     auto window = make_window(main_window_options(config, plugins, assets));
     if (!window) return window.error();
     open_window = window.value().get();
     attach_window(host, *window.value());
+    if (hooks.on_window) hooks.on_window(*window.value());
     window.value()->run();
     open_window = nullptr;
     host.window = nullptr;
