@@ -30,7 +30,7 @@ struct WindowOptions {
   int height = 0;
   int min_width = 0;
   int min_height = 0;
-  std::string url;        ///< the first page, e.g. "quirelle://localhost/app/index.html"
+  std::string url;        ///< the first page, e.g. "quirelle://localhost/app/index.html"; empty: none yet (navigate)
   std::string data_dir;   ///< persistent website data (storage, IndexedDB); empty keeps nothing
   std::string cache_dir;  ///< the web view's caches; empty keeps nothing
   /// Served under quirelle://localhost; must outlive the window.

@@ -312,7 +312,7 @@ Result<void> GtkWindowImpl::open() {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
-  webkit_web_view_load_uri(web_view_, options_.url.c_str());
+  if (!options_.url.empty()) webkit_web_view_load_uri(web_view_, options_.url.c_str());
   return {};
 }
 
