@@ -74,7 +74,7 @@
   // while the page reads this one, and asks are made only while the stream's
   // queue wants more: the shell still holds the server off when the page stops
   // reading. Without sinks each piece is the answer of its own read.
-  const READ_AHEAD = 2
+  const READ_AHEAD = 4
 
   function wake (body) {
     const resolve = body.wake
