@@ -51,6 +51,10 @@ struct WindowOptions {
   /// whatever the old page registered with the shell belongs to nobody now.
   std::function<void()> on_new_document;
   IconImage icon;
+  /// Where the page-process module that takes bridge calls lives; empty: the
+  /// toolkit's default folder beside the program. Without the module bridge
+  /// calls run as script, which costs more per byte.
+  std::string page_extension_dir;
 };
 
 class Window {

@@ -272,7 +272,7 @@ TEST_F(HttpFetchInWindow, APageThatStopsReadingHoldsTheServerOff) {
   ASSERT_TRUE(spin_until([&] { return (s = client_stats()).paused == 1; }, std::chrono::seconds(30)))
       << "the transfer was never paused";
   EXPECT_LE(s.buffered, 2u * 1024 * 1024 + CURL_MAX_WRITE_SIZE);
-  EXPECT_LE(pieces_, 4u) << "the page was sent more than it asked for";
+  EXPECT_LE(pieces_, 4u) << "the page was sent more than its four asks ahead";
 
   // Reading on resumes the transfer, and the body ends intact.
   auto rest = run_json(R"(
