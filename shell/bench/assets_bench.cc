@@ -102,25 +102,32 @@ void BM_ServeEmbedded(benchmark::State& state) {
 }
 BENCHMARK(BM_ServeEmbedded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Keeps each row's median, so the large-file rows can be set side by side.
+// Keeps each row's medians, so the large-file rows can be set side by side.
+// Both rows run on one thread; on a machine other work keeps busy their wall
+// clock mostly measures waiting for a core, so the ratio is taken on CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  struct Medians {
+    double cpu = 0;
+    double real = 0;
+  };
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
-        medians_[r.run_name.str()] = r.GetAdjustedRealTime();
+        medians_[r.run_name.str()] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  double median(const std::string& name) const {
+  Medians median(const std::string& name) const {
     const auto it = medians_.find(name);
-    return it == medians_.end() ? 0 : it->second;
+    return it == medians_.end() ? Medians{} : it->second;
   }
 
  private:
-  std::map<std::string, double> medians_;
+  std::map<std::string, Medians> medians_;
 };
 
 }  // namespace
@@ -138,10 +145,12 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const double serve = reporter.median("BM_Serve/1");
-  const double decode = reporter.median("BM_PlainBrotliDecode/1");
-  if (serve > 0 && decode > 0) {
-    std::printf("asset serve of a large file vs a plain Brotli decode: %.2fx (goal: at least 0.9x)\n", decode / serve);
+  const auto serve = reporter.median("BM_Serve/1");
+  const auto decode = reporter.median("BM_PlainBrotliDecode/1");
+  if (serve.cpu > 0 && decode.cpu > 0 && serve.real > 0) {
+    std::printf("asset serve of a large file vs a plain Brotli decode: %.2fx on CPU time, %.2fx on the wall clock"
+                " (goal: at least 0.9x)\n",
+                decode.cpu / serve.cpu, decode.real / serve.real);
   }
   return 0;
 }
