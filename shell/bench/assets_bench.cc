@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,12 +102,55 @@ void BM_ServeEmbedded(benchmark::State& state) {
 }
 BENCHMARK(BM_ServeEmbedded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Keeps each row's medians, so the large-file rows can be set side by side.
+// Both rows run on one thread; on a machine other work keeps busy their wall
+// clock mostly measures waiting for a core, so the ratio is taken on CPU time.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Medians {
+    double cpu = 0;
+    double real = 0;
+  };
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
+        medians_[r.run_name.str()] = {r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  Medians median(const std::string& name) const {
+    const auto it = medians_.find(name);
+    return it == medians_.end() ? Medians{} : it->second;
+  }
+
+ private:
+  std::map<std::string, Medians> medians_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   table();  // pack the fixture before timing anything
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  // Repeated and interleaved, so a busy machine weighs on both sides alike.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=9";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data()});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const auto serve = reporter.median("BM_Serve/1");
+  const auto decode = reporter.median("BM_PlainBrotliDecode/1");
+  if (serve.cpu > 0 && decode.cpu > 0 && serve.real > 0) {
+    std::printf("asset serve of a large file vs a plain Brotli decode: %.2fx on CPU time, %.2fx on the wall clock"
+                " (goal: at least 0.9x)\n",
+                decode.cpu / serve.cpu, decode.real / serve.real);
+  }
   return 0;
 }

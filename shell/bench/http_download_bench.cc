@@ -1,7 +1,8 @@
 // Download throughput from the loopback TLS server: the curl program (the
-// floor), the native client read chunk by chunk as the page's bridge reads it,
-// and the page's `http.fetch` in the real window; then the time to first byte
-// of that fetch beside the web view's own fetch of a same-origin asset.
+// floor), the native client read chunk by chunk, and the page's `http.fetch`
+// in the real window, whose pieces are pushed to the page's bridge; then the
+// time to first byte of that fetch beside the web view's own fetch of a
+// same-origin asset.
 // Prints tables; never fails on a time.
 #include <algorithm>
 #include <chrono>
@@ -32,7 +33,7 @@ using quirelle::testing::TestLoop;
 namespace http = quirelle::http;
 
 constexpr std::size_t kBytes = 50 * 1024 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Timing {
   double total_s = 0;
@@ -115,7 +116,10 @@ struct PageBench {
     options.in_scope = quirelle::testing::http_scope();
     options.setup_transfer = server.setup();
     client = std::make_unique<http::HttpClient>(std::move(options));
-    if (!quirelle::register_http(table, *client).ok()) return false;
+    auto send = [this](http::TransferId rid, quirelle::PageMessage message) {
+      if (window) window->call_bridge(quirelle::kBodyBridgeFunction, rid, std::move(message));
+    };
+    if (!quirelle::register_http(table, *client, send).ok()) return false;
     quirelle::CheckSettings settings;
     settings.key = kKey;
     router = std::make_unique<quirelle::CommandRouter>(settings, table,
@@ -172,43 +176,50 @@ int main() {
     std::printf("loopback server did not start\n");
     return 0;
   }
-  std::printf("50 MB download from the loopback TLS server, median of %d runs\n", kRounds);
-  std::printf("| %-34s | %10s | %10s | %14s |\n", "path", "MB/s", "seconds", "first byte ms");
-  std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
-              std::string(12, '-').c_str(), std::string(16, '-').c_str());
-
-  std::vector<Timing> runs;
-  for (int i = 0; i < kRounds; i++) {
-    if (auto t = curl_program(*server)) runs.push_back(*t);
-  }
-  row("curl program (floor)", runs);
-
   TestLoop loop;
   http::ClientOptions options;
   options.post = loop.poster();
   options.in_scope = [](std::string_view) { return true; };
   options.setup_transfer = server->setup();
   http::HttpClient client(std::move(options));
-  runs.clear();
-  for (int i = 0; i < kRounds; i++) {
-    if (auto t = native_client(client, loop)) runs.push_back(*t);
-  }
-  row("native client, chunked reads", runs);
 
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  PageBench page;
+  const bool window = display && page.open(*server);
+
+  // The paths take turns, so a busy machine weighs on each alike.
+  std::vector<Timing> curl, native, pushed;
+  for (int i = 0; i < kRounds; i++) {
+    if (auto t = curl_program(*server)) curl.push_back(*t);
+    if (auto t = native_client(client, loop)) native.push_back(*t);
+    if (!window) continue;
+    if (auto t = page.time("window.__QUIRELLE__.http.fetch", url(), kBytes)) pushed.push_back(*t);
+  }
+
+  std::printf("50 MB download from the loopback TLS server, median of %d runs\n", kRounds);
+  std::printf("| %-34s | %10s | %10s | %14s |\n", "path", "MB/s", "seconds", "first byte ms");
+  std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(12, '-').c_str(), std::string(16, '-').c_str());
+  row("curl program (floor)", curl);
+  row("native client, chunked reads", native);
+  if (!display) {
     std::printf("(no display: the window rows need xvfb-run, as scripts/bench.sh does)\n");
     return 0;
   }
-  PageBench page;
-  if (!page.open(*server)) {
+  if (!window) {
     std::printf("(the window did not open)\n");
     return 0;
   }
-  runs.clear();
-  for (int i = 0; i < kRounds; i++) {
-    if (auto t = page.time("window.__QUIRELLE__.http.fetch", url(), kBytes)) runs.push_back(*t);
+  row("page http.fetch in the window", pushed);
+  const auto total = [](const std::vector<Timing>& runs) {
+    std::vector<double> t;
+    for (const auto& r : runs) t.push_back(r.total_s);
+    return median(t);
+  };
+  if (!curl.empty() && !pushed.empty()) {
+    std::printf("50 MB through the page's http.fetch vs the curl program: %.2fx (goal: at least 0.8x)\n",
+                total(curl) / total(pushed));
   }
-  row("page http.fetch in the window", runs);
 
   constexpr int kSmallRounds = 20;
   std::printf("\nTime to first byte, median of %d small requests\n", kSmallRounds);

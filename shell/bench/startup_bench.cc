@@ -1,9 +1,11 @@
 // Process start to the page's DOMContentLoaded, and resident memory once the
-// page has loaded, for the shell (its start-up over the embedded tree) beside
-// a bare WebKitGTK window showing dist/app/index.html from disk. Each round is
-// a fresh process; memory counts the process and the web engine's helper
-// processes it started. Needs a display (scripts/bench.sh uses Xvfb when there
-// is none). Prints a table; never fails on a time.
+// page has loaded: the shell's real start-up over the embedded tree, beside a
+// bare WebKitGTK window that shows the same page from the same tree (dist/,
+// read from disk by the least scheme handler that serves it under the same
+// address). Rounds alternate between the two, each a fresh process; memory
+// counts the process and the web engine's helper processes it started. Needs
+// a display (scripts/bench.sh uses Xvfb when there is none). Prints a table;
+// never fails on a time.
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/window.h"
 
 namespace quirelle::assets {
 extern const AssetTable embedded_assets;
@@ -35,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr const char* kReporter =
     "document.addEventListener('DOMContentLoaded', () => window.webkit.messageHandlers.bench.postMessage('dcl'));";
 
@@ -58,40 +61,60 @@ void watch(WebKitWebView* view) {
                    nullptr);
 }
 
+// The shell as it ships, with its data and caches in the round's folder.
 int run_shell_child(const std::string& data_dir) {
-  using namespace quirelle;
-  app::StartupSteps steps;
-  steps.plugins = app::plugin_table();
-  steps.dispatch = post_to_main_loop;
-  steps.build_config = app::build_app_config;
-  steps.run = [&](const app::AppConfig& config, app::PluginContext& plugins) -> Result<void> {
-    plugins.user_scripts.push_back(kReporter);
-    WindowOptions o = app::main_window_options(config, plugins, assets::embedded_assets);
-    o.data_dir = data_dir + "/data";
-    o.cache_dir = data_dir + "/cache";
-    auto window = make_window(std::move(o));
-    if (!window) return window.error();
-    watch(WEBKIT_WEB_VIEW(window.value()->native_web_view()));
-    window.value()->run();
-    return {};
-  };
-  return app::run_startup(steps, std::cerr);
+  setenv("XDG_DATA_HOME", (data_dir + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (data_dir + "/cache").c_str(), 1);
+  quirelle::app::StartHooks hooks;
+  hooks.page_scripts.push_back(kReporter);
+  hooks.on_window = [](quirelle::Window& w) { watch(WEBKIT_WEB_VIEW(w.native_web_view())); };
+  return quirelle::app::start_app(quirelle::assets::embedded_assets, hooks);
 }
 
-int run_bare_child(const std::string& page) {
+// The least a WebKitGTK program does to show the page: files of the tree
+// straight from disk under the same secure origin, a persistent data folder.
+void serve_file(WebKitURISchemeRequest* request, gpointer root) {
+  const std::string path = static_cast<const char*>(root) + std::string(webkit_uri_scheme_request_get_path(request));
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  GFileInputStream* stream = g_file_read(file, nullptr, &error);
+  if (!stream) {
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    g_object_unref(file);
+    return;
+  }
+  gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+  gchar* mime = g_content_type_get_mime_type(type);
+  webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), static_cast<gint64>(fs::file_size(path)), mime);
+  g_free(mime);
+  g_free(type);
+  g_object_unref(stream);
+  g_object_unref(file);
+}
+
+int run_bare_child(const std::string& data_dir) {
   if (!gtk_init_check(nullptr, nullptr)) return 1;
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 820);
-  WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  static const std::string root = fs::canonical(QUIRELLE_DIST_DIR).string();
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", (data_dir + "/data").c_str(), "base-cache-directory",
+                                      (data_dir + "/cache").c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  webkit_web_context_register_uri_scheme(context, "quirelle", serve_file, const_cast<char*>(root.c_str()), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "quirelle");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "quirelle");
+  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   WebKitUserScript* script = webkit_user_script_new(kReporter, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
   webkit_user_script_unref(script);
   watch(view);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 820);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
-  const std::string uri = "file://" + page;
-  webkit_web_view_load_uri(view, uri.c_str());
+  webkit_web_view_load_uri(view, "quirelle://localhost/app/index.html");
   gtk_main();
   return 0;
 }
@@ -157,7 +180,7 @@ std::optional<Sample> run_round(const std::string& self, const std::vector<std::
   std::string buffer;
   while (!(dcl && loaded)) {
     pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 30000) <= 0) break;
+    if (poll(&p, 1, 60000) <= 0) break;
     char chunk[256];
     const auto n = read(out[0], chunk, sizeof chunk);
     if (n <= 0) break;
@@ -204,34 +227,51 @@ int main(int argc, char** argv) {
     std::cout << "startup_bench: no display; run it under xvfb-run (scripts/bench.sh does).\n";
     return 0;
   }
+  if (!fs::exists(fs::path(QUIRELLE_DIST_DIR) / "app" / "index.html")) {
+    std::cout << "startup_bench: build the page first (make page).\n";
+    return 0;
+  }
   const std::string self = fs::canonical("/proc/self/exe").string();
-  const std::string page = fs::canonical(fs::path(QUIRELLE_DIST_DIR) / "app" / "index.html").string();
   struct Variant {
     const char* name;
-    std::vector<std::string> args;
-  };
-  gchar* tmp = g_dir_make_tmp("quirelle-bench-XXXXXX", nullptr);
-  const std::string data = tmp;
-  g_free(tmp);
-  const Variant variants[] = {
-      {"quirelle shell (embedded tree)", {"--child", "shell", data}},
-      {"bare WebKitGTK window (file://)", {"--child", "bare", page}},
-  };
-  std::printf("%-34s %8s %14s %12s %14s\n", "window", "rounds", "to DCL (ms)", "RSS (MiB)", "+ helpers (MiB)");
-  for (const auto& v : variants) {
+    std::string kind;
+    std::string data;
     std::vector<double> dcl, own, tree;
-    for (int i = 0; i < kRounds; ++i) {
-      if (auto s = run_round(self, v.args)) {
-        dcl.push_back(s->dcl_ms);
-        own.push_back(s->own_kib / 1024.0);
-        tree.push_back(s->tree_kib / 1024.0);
+  };
+  auto folder = [] {
+    gchar* tmp = g_dir_make_tmp("quirelle-bench-XXXXXX", nullptr);
+    std::string path = tmp;
+    g_free(tmp);
+    return path;
+  };
+  Variant variants[] = {
+      {"quirelle shell (embedded tree)", "shell", folder(), {}, {}, {}},
+      {"bare WebKitGTK window (same tree)", "bare", folder(), {}, {}, {}},
+  };
+  // Alternating rounds see the same load on a busy machine.
+  for (int i = 0; i < kRounds; ++i) {
+    for (auto& v : variants) {
+      if (auto s = run_round(self, {"--child", v.kind, v.data})) {
+        v.dcl.push_back(s->dcl_ms);
+        v.own.push_back(s->own_kib / 1024.0);
+        v.tree.push_back(s->tree_kib / 1024.0);
       }
     }
-    std::printf("%-34s %8zu %14.1f %12.1f %14.1f\n", v.name, dcl.size(), median(dcl), median(own), median(tree));
   }
-  std::printf("(medians; the first shell round also creates its data folder. From file:// the page's absolute\n"
-              " paths such as /studio.js do not resolve, so the bare window loads less than the shell does.)\n");
-  std::error_code ec;
-  fs::remove_all(data, ec);
+  std::printf("%-34s %8s %14s %12s %14s\n", "window", "rounds", "to DCL (ms)", "RSS (MiB)", "+ helpers (MiB)");
+  for (const auto& v : variants) {
+    std::printf("%-34s %8zu %14.1f %12.1f %14.1f\n", v.name, v.dcl.size(), median(v.dcl), median(v.own),
+                median(v.tree));
+  }
+  const double shell = median(variants[0].dcl);
+  const double bare = median(variants[1].dcl);
+  if (shell > 0 && bare > 0) {
+    std::printf("start to DOMContentLoaded, shell vs bare window: %.2fx (goal: at most 1.1x)\n", shell / bare);
+  }
+  std::printf("(medians; each first round also creates its data folder)\n");
+  for (const auto& v : variants) {
+    std::error_code ec;
+    fs::remove_all(v.data, ec);
+  }
   return 0;
 }

@@ -135,8 +135,30 @@
     }
   }
 
+  // Response bodies the shell pushes, by request id. Ids are never reused in a
+  // launch, so a piece meant for a page that has since gone finds no sink here.
+  const bodySinks = new Map()
+
+  /** Sends each piece the shell pushes for request `rid` to `sink`; returns the undo. */
+  function openBody (rid, sink) {
+    bodySinks.set(rid, sink)
+    return () => {
+      if (bodySinks.get(rid) === sink) bodySinks.delete(rid)
+    }
+  }
+
+  function deliverBody (rid, message) {
+    const sink = bodySinks.get(rid)
+    if (!sink) return
+    try {
+      sink(message)
+    } catch (err) {
+      console.error(err)
+    }
+  }
+
   Object.defineProperty(window, '__QUIRELLE_INTERNALS__', {
-    value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback, takeSecrets }),
+    value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback, takeSecrets, openBody, deliverBody }),
     enumerable: false,
     configurable: false,
     writable: false

@@ -4,15 +4,18 @@
 // Wire shape: `plugin:http|fetch` takes the request body as raw bytes and the
 // rest ({method, url, headers: [[name, value], ...]}) as JSON in its `args`
 // header, and answers the request id; `fetch_send` answers the head;
-// `fetch_read_body` answers raw bytes whose last byte is the end flag.
+// `fetch_read_body` answers raw bytes whose last byte is the end flag, or,
+// asked with `push`, hands those bytes to the bridge's body sink instead.
 ;(() => {
   const g = window.__QUIRELLE__
   if (!g) return
 
   const NULL_BODY_STATUS = new Set([101, 103, 204, 205, 304])
 
+  const internals = window.__QUIRELLE_INTERNALS__
+
   function invoke (cmd, args, options) {
-    const core = g.core && g.core.invoke ? g.core : window.__QUIRELLE_INTERNALS__
+    const core = g.core && g.core.invoke ? g.core : internals
     return core.invoke(cmd, args, options)
   }
 
@@ -33,7 +36,10 @@
   // Bodies the page dropped without reading would keep their transfer (and
   // its connection) open in the shell; let them go when the stream is collected.
   const unread = typeof FinalizationRegistry === 'function'
-    ? new FinalizationRegistry(rid => { invoke('plugin:http|fetch_cancel_body', { rid }).catch(() => {}) })
+    ? new FinalizationRegistry(({ rid, close }) => {
+      close()
+      invoke('plugin:http|fetch_cancel_body', { rid }).catch(() => {})
+    })
     : null
 
   function headerPairs (initHeaders, requestHeaders) {
@@ -60,57 +66,105 @@
     return response
   }
 
-  function bodyStream (rid, signal) {
-    let finished = false
-    const token = {}
-    const release = () => {
-      if (finished) return
-      finished = true
-      invoke('plugin:http|fetch_cancel_body', { rid }).catch(() => {})
+  // Where the bridge has body sinks the body arrives pushed: each
+  // fetch_read_body {rid, push} is answered at once, and its piece (bytes,
+  // then the end flag) reaches the sink in body order. The web view reads
+  // command answers 8 KiB at a time, so a piece sent as one message is far
+  // cheaper. Up to READ_AHEAD asks stay open, so the next piece is on its way
+  // while the page reads this one, and asks are made only while the stream's
+  // queue wants more: the shell still holds the server off when the page stops
+  // reading. Without sinks each piece is the answer of its own read.
+  const READ_AHEAD = 4
+
+  function wake (body) {
+    const resolve = body.wake
+    body.wake = null
+    if (resolve) resolve()
+  }
+
+  function finish (body) {
+    if (body.finished) return false
+    body.finished = true
+    body.close()
+    if (body.onAbort) body.signal.removeEventListener('abort', body.onAbort)
+    wake(body)
+    return true
+  }
+
+  function fail (body, err) {
+    if (!finish(body)) return
+    body.controller.error(networkError(err))
+    invoke('plugin:http|fetch_cancel_body', { rid: body.rid }).catch(() => {})
+  }
+
+  /** One piece: {data} (bytes, then the end flag) or {error, code}. */
+  function receive (body, piece) {
+    if (body.finished) return
+    body.asked--
+    if (piece.error !== undefined) {
+      const err = new Error(piece.error)
+      if (piece.code) err.code = piece.code
+      return fail(body, err)
     }
-    let onAbort = null
-    const stream = new ReadableStream({
+    const chunk = piece.data
+    if (chunk.length === 0 || chunk[chunk.length - 1] === 1) {
+      // The end: the shell has already let the transfer go.
+      finish(body)
+      body.controller.close()
+      return
+    }
+    if (chunk.length > 1) body.controller.enqueue(chunk.subarray(0, chunk.length - 1))
+    wake(body)
+  }
+
+  function ask (body) {
+    if (body.finished) return
+    body.asked++
+    if (!body.pushed) {
+      return invoke('plugin:http|fetch_read_body', { rid: body.rid }).then(
+        bytes => receive(body, { data: new Uint8Array(bytes) }),
+        err => fail(body, err))
+    }
+    invoke('plugin:http|fetch_read_body', { rid: body.rid, push: true }).catch(err => fail(body, err))
+    if (body.asked < READ_AHEAD) return
+    return new Promise(resolve => { body.wake = resolve })
+  }
+
+  function bodyStream (rid, signal) {
+    const token = {}
+    const body = {
+      rid, signal, controller: null, asked: 0, finished: false, wake: null, onAbort: null, close: () => {}, pushed: false
+    }
+    if (internals && internals.openBody) {
+      // The sink holds the body weakly, so an abandoned stream can still be collected.
+      const ref = new WeakRef(body)
+      body.close = internals.openBody(rid, piece => {
+        const live = ref.deref()
+        if (live) receive(live, piece)
+      })
+      body.pushed = true
+    }
+    const source = {
       start (controller) {
+        body.controller = controller
         if (!signal) return
-        onAbort = () => {
-          if (finished) return
-          controller.error(cancelledError())
-          release()
-        }
-        if (signal.aborted) onAbort()
-        else signal.addEventListener('abort', onAbort, { once: true })
+        body.onAbort = () => fail(body, cancelledError())
+        if (signal.aborted) body.onAbort()
+        else signal.addEventListener('abort', body.onAbort, { once: true })
       },
-      async pull (controller) {
+      pull () {
         // Read from: no longer a body dropped unread. WebKit collects the
         // registered stream while a read goes on, which let a long body go
         // half way through.
         if (unread) unread.unregister(token)
-        if (finished) return
-        let chunk
-        try {
-          chunk = new Uint8Array(await invoke('plugin:http|fetch_read_body', { rid }))
-        } catch (err) {
-          if (finished) return
-          controller.error(networkError(err))
-          release()
-          return
-        }
-        if (finished) return
-        if (chunk.length === 0 || chunk[chunk.length - 1] === 1) {
-          // The end: the shell has already let the transfer go.
-          finished = true
-          if (onAbort) signal.removeEventListener('abort', onAbort)
-          controller.close()
-          return
-        }
-        controller.enqueue(chunk.subarray(0, chunk.length - 1))
+        return ask(body)
       },
       cancel () {
-        if (onAbort) signal.removeEventListener('abort', onAbort)
-        release()
+        if (finish(body)) invoke('plugin:http|fetch_cancel_body', { rid }).catch(() => {})
       }
-    })
-    if (unread) unread.register(stream, rid, token)
+    }
+    const stream = new ReadableStream(source)
+    if (unread) unread.register(stream, { rid, close: body.close }, token)
     return stream
   }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "http/http_client.h"
 #include "http_loopback.h"
@@ -409,6 +411,67 @@ TEST_F(HttpClientTest, AnUnreadBodyHoldsTheServerBackInsteadOfBuffering) {
     ASSERT_FALSE(body.error);
     EXPECT_TRUE(body.bytes == pattern(n)) << "pausing lost or repeated bytes";
   }
+}
+
+TEST_F(HttpClientTest, ReadsMadeAheadAreAnsweredInTurn) {
+  std::vector<std::pair<int, Result<std::string>>> got;
+  auto read_ahead = [&](TransferId id, int reads) {
+    got.clear();
+    for (int i = 0; i < reads; i++) {
+      client_->read_body(id, [&got, i](Result<std::string> chunk) { got.emplace_back(i, std::move(chunk)); });
+    }
+    EXPECT_TRUE(loop_.run_until([&] { return got.size() == static_cast<std::size_t>(reads); }));
+    for (std::size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i].first, static_cast<int>(i)) << "answered out of turn";
+  };
+  auto start = [&](const std::string& path) {
+    auto id = client_->start({"GET", "https://api.github.com" + path, {}, {}});
+    EXPECT_TRUE(id.ok() && head(*client_, id.value()).ok());
+    return id.ok() ? id.value() : TransferId{0};
+  };
+
+  // A short body read ahead of its head: the first read takes it, and every
+  // other open read hears the end.
+  auto small = client_->start({"GET", "https://api.github.com/bytes?n=10", {}, {}});
+  ASSERT_TRUE(small.ok());
+  got.clear();
+  for (int i = 0; i < 3; i++) {
+    client_->read_body(small.value(), [&got, i](Result<std::string> chunk) { got.emplace_back(i, std::move(chunk)); });
+  }
+  ASSERT_TRUE(head(*client_, small.value()).ok());
+  ASSERT_TRUE(loop_.run_until([&] { return got.size() == 3; }));
+  for (std::size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i].first, static_cast<int>(i)) << "answered out of turn";
+  auto text = [](const Result<std::string>& r) { return r.ok() ? r.value() : "failed: " + r.error().message; };
+  EXPECT_EQ(text(got[0].second), pattern(10) + '\0');
+  EXPECT_EQ(text(got[1].second), "\1");
+  EXPECT_EQ(text(got[2].second), "\1");
+  EXPECT_EQ(stats(*client_).transfers, 0u);
+
+  // A body held back at the buffer limit: the reads take the pieces in body order.
+  const std::size_t n = 8 * 1024 * 1024;
+  const TransferId big = start("/bytes?n=" + std::to_string(n));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (stats(*client_).paused == 0 && std::chrono::steady_clock::now() < deadline) {
+  }
+  read_ahead(big, 3);
+  std::string bytes;
+  for (auto& [i, chunk] : got) {
+    ASSERT_TRUE(chunk.ok()) << chunk.error().message;
+    ASSERT_EQ(chunk.value().back(), '\0');
+    bytes.append(chunk.value(), 0, chunk.value().size() - 1);
+  }
+  Body rest = read_all(*client_, big);
+  ASSERT_FALSE(rest.error);
+  EXPECT_TRUE(bytes + rest.bytes == pattern(n)) << "pieces were lost, repeated or reordered";
+
+  // Cancelling answers every read still open.
+  const TransferId held = start("/trickle?n=1000");
+  read_ahead(held, 1);
+  std::vector<Result<std::string>> waiting;
+  for (int i = 0; i < 2; i++) client_->read_body(held, [&](Result<std::string> r) { waiting.push_back(std::move(r)); });
+  client_->cancel_body(held);
+  ASSERT_TRUE(loop_.run_until([&] { return waiting.size() == 2; }));
+  for (const auto& w : waiting) EXPECT_EQ(w.ok() ? std::string("data") : w.error().message, "Request cancelled");
+  EXPECT_EQ(stats(*client_).transfers, 0u);
 }
 
 TEST_F(HttpClientTest, StatusesWithoutBodyAndFailuresThatNameTheirCause) {

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fakes/ipc_calls.h"
 #include "http_loopback.h"
@@ -37,7 +39,9 @@ class HttpPluginTest : public quirelle::testing::LoopbackSuite {
     options.in_scope = testing::http_scope();
     options.setup_transfer = server()->setup();
     client_ = std::make_unique<http::HttpClient>(std::move(options));
-    ASSERT_TRUE(register_http(table_, *client_).ok());
+    ASSERT_TRUE(register_http(table_, *client_, [this](http::TransferId rid, PageMessage message) {
+                  pushed_.emplace_back(rid, std::move(message));
+                }).ok());
     router_ = std::make_unique<CommandRouter>(testing::test_settings(), table_, Scopes{testing::http_patterns(), {}, nullptr});
   }
 
@@ -55,8 +59,25 @@ class HttpPluginTest : public quirelle::testing::LoopbackSuite {
     return call(testing::page_request(command, {{"rid", rid}}));
   }
 
+  testing::Answer with_rid_push(const json& rid) {
+    return call(testing::page_request("plugin:http|fetch_read_body", {{"rid", rid}, {"push", true}}));
+  }
+
+  json rid_of(const testing::Answer& started) {
+    EXPECT_EQ(started.status, 200) << started.body;
+    return started.status == 200 ? started.json() : json();
+  }
+
+  std::size_t live_transfers() {
+    std::optional<http::ClientStats> got;
+    client_->stats([&](http::ClientStats s) { got = s; });
+    EXPECT_TRUE(loop_.run_until([&] { return got.has_value(); }));
+    return got ? got->transfers : 999;
+  }
+
   TestLoop loop_;
   std::unique_ptr<http::HttpClient> client_;
+  std::vector<std::pair<http::TransferId, PageMessage>> pushed_;  // what the page's bridge was handed
   CommandTable table_;
   std::unique_ptr<CommandRouter> router_;
 };
@@ -108,6 +129,94 @@ TEST_F(HttpPluginTest, ARequestRunsThroughTheFiveCommands) {
   // Once the end flag went out the id is gone.
   auto gone = with_rid("plugin:http|fetch_read_body", rid);
   EXPECT_EQ(gone.status, 404);
+}
+
+std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; i++) s[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  return s;
+}
+
+TEST_F(HttpPluginTest, PushedReadsHandTheBodyToThePageInOrder) {
+  const std::size_t n = 3 * 1024 * 1024;
+  const json rid = rid_of(fetch({{"url", "https://api.github.com/bytes?n=" + std::to_string(n)}}));
+  ASSERT_EQ(with_rid("plugin:http|fetch_send", rid).status, 200);
+
+  // Asks from anything but the studio's own page are refused before they reach the body.
+  struct Refused {
+    const char* name;
+    void (*spoil)(IpcRequest&);
+    std::string message;
+  };
+  const Refused refusals[] = {
+      {"no key", [](IpcRequest& r) { r.key.clear(); },
+       "Command plugin:http|fetch_read_body refused: the call did not come from the studio's own bridge"},
+      {"sandboxed frame", [](IpcRequest& r) { r.origin = "null"; },
+       "Command plugin:http|fetch_read_body not allowed for origin null"},
+  };
+  for (const Refused& c : refusals) {
+    SCOPED_TRACE(c.name);
+    IpcRequest r = testing::page_request("plugin:http|fetch_read_body", {{"rid", rid}, {"push", true}});
+    c.spoil(r);
+    auto refused = call(std::move(r));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.message(), c.message);
+  }
+
+  // Several asks stay open at once; each answers null at once, and the pieces
+  // reach the page in body order, the last one carrying the end flag.
+  std::string body;
+  int open = 0;
+  std::size_t seen = 0;
+  bool ended = false;
+  while (!ended) {
+    while (open < 3) {
+      auto asked = with_rid_push(rid);
+      ASSERT_EQ(asked.status, 200) << asked.body;
+      EXPECT_EQ(asked.body, "null");
+      open++;
+    }
+    ASSERT_TRUE(loop_.run_until([&] { return pushed_.size() > seen; }));
+    for (; seen < pushed_.size(); seen++, open--) {
+      const auto& [to, piece] = pushed_[seen];
+      EXPECT_EQ(to, rid.get<http::TransferId>());
+      ASSERT_TRUE(piece.data) << "a failure where a piece was due";
+      const std::string& wire = *piece.data;
+      ASSERT_FALSE(wire.empty());
+      if (wire.back() == '\1') {
+        ended = true;
+      } else if (!ended) {
+        body.append(wire, 0, wire.size() - 1);
+      }
+    }
+  }
+  EXPECT_TRUE(body == pattern(n)) << "the pushed body differs from what the server sent (" << body.size() << " bytes)";
+  // Every ask still open is answered, with nothing more of the body: the end
+  // again, or (asked after the end went out) a failure the page ignores.
+  ASSERT_TRUE(loop_.run_until([&] { return pushed_.size() - seen == static_cast<std::size_t>(open); }));
+  for (; seen < pushed_.size(); seen++) {
+    const auto& late = pushed_[seen].second.data;
+    EXPECT_TRUE(!late || *late == std::string(1, '\1'));
+  }
+  EXPECT_EQ(live_transfers(), 0u);
+
+  // A piece of a body that is gone is a failure the page is told about.
+  const std::size_t before = pushed_.size();
+  ASSERT_EQ(with_rid_push(rid).status, 200);
+  ASSERT_TRUE(loop_.run_until([&] { return pushed_.size() > before; }));
+  const PageMessage& gone = pushed_.back().second;
+  EXPECT_FALSE(gone.data);
+  EXPECT_EQ(gone.fields, (std::vector<std::pair<std::string, std::string>>{{"error", "unknown response body"},
+                                                                          {"code", "not_found"}}));
+}
+
+TEST_F(HttpPluginTest, PushedReadsNeedAWindowToPushTo) {
+  CommandTable table;
+  ASSERT_TRUE(register_http(table, *client_).ok());
+  CommandRouter router(testing::test_settings(), table, Scopes{testing::http_patterns(), {}, nullptr});
+  auto r = testing::call(router, testing::page_request("plugin:http|fetch_read_body", {{"rid", 1}, {"push", true}}));
+  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(r.message(), "pushed bodies need the window");
 }
 
 TEST_F(HttpPluginTest, BadCallsAreRefusedWithTheirReason) {

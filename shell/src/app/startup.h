@@ -5,6 +5,8 @@
 #include <functional>
 #include <ostream>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/plugins.h"
@@ -40,7 +42,14 @@ int run_startup(const StartupSteps& steps, std::ostream& err);
 WindowOptions main_window_options(const AppConfig& config, PluginContext& plugins,
                                   const assets::AssetTable& assets);
 
+/// What a benchmark adds to the real start-up: page scripts that run after
+/// the shell's own, and a look at the window once it is open.
+struct StartHooks {
+  std::vector<std::string> page_scripts;
+  std::function<void(Window&)> on_window;
+};
+
 /// The real start-up over the embedded asset table; returns the exit code.
-int start_app(const assets::AssetTable& assets);
+int start_app(const assets::AssetTable& assets, const StartHooks& hooks = {});
 
 }  // namespace quirelle::app

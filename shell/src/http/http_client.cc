@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <map>
 #include <optional>
 #include <strings.h>
@@ -48,7 +49,7 @@ struct HttpClient::Transfer {
   std::optional<Error> failure;
 
   HeadCallback on_head;
-  ChunkCallback on_chunk;
+  std::deque<ChunkCallback> readers;  // reads waiting for a piece, oldest first
 
   std::size_t buffered() const { return body.size() - body_offset; }
 };
@@ -255,11 +256,17 @@ struct HttpClient::Engine {
     deliver(t.on_head, Result<HttpHead>(HttpHead{t.status, t.status_text, t.request.url, t.headers}));
   }
 
-  /// Answers a waiting read if there is anything to say. Returns true when the
-  /// transfer is finished with and may be erased.
+  void answer_reader(Transfer& t, Result<std::string> value) {
+    ChunkCallback reader = std::move(t.readers.front());
+    t.readers.pop_front();
+    deliver(reader, std::move(value));
+  }
+
+  /// Answers waiting reads, oldest first, while there is anything to say; the
+  /// page may keep several open so the next piece is on its way while it reads
+  /// this one. Returns true when the transfer is finished with and may be erased.
   bool feed_reader(Transfer& t) {
-    if (!t.on_chunk) return false;
-    if (t.buffered() > 0) {
+    while (!t.readers.empty() && t.buffered() > 0) {
       const std::size_t n = std::min(t.buffered(), options.chunk_limit);
       std::string chunk;
       chunk.reserve(n + 1);
@@ -270,21 +277,20 @@ struct HttpClient::Engine {
         t.body.clear();
         t.body_offset = 0;
       }
-      deliver(t.on_chunk, Result<std::string>(std::move(chunk)));
-      if (t.paused && t.buffered() < options.buffer_limit) {
-        t.paused = false;
-        // May call write_callback at once with the held-back data.
-        curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
+      answer_reader(t, Result<std::string>(std::move(chunk)));
+    }
+    if (!t.readers.empty() && (t.failure || t.complete)) {
+      // Every read still open hears the end (or the failure): the page may
+      // have asked ahead of it.
+      while (!t.readers.empty()) {
+        answer_reader(t, t.failure ? Result<std::string>(*t.failure) : Result<std::string>(std::string(1, '\1')));
       }
-      return false;
-    }
-    if (t.failure) {
-      deliver(t.on_chunk, Result<std::string>(*t.failure));
       return true;
     }
-    if (t.complete) {
-      deliver(t.on_chunk, Result<std::string>(std::string(1, '\1')));
-      return true;
+    if (t.paused && t.attached && t.buffered() < options.buffer_limit) {
+      t.paused = false;
+      // May call write_callback at once with the held-back data.
+      curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
     }
     return false;
   }
@@ -292,8 +298,9 @@ struct HttpClient::Engine {
   void fail(Transfer& t, Error error) {
     t.failure = std::move(error);
     if (!t.head_ready) {
-      if (t.on_head) {
+      if (t.on_head || !t.readers.empty()) {
         deliver(t.on_head, Result<HttpHead>(*t.failure));
+        while (!t.readers.empty()) answer_reader(t, Result<std::string>(*t.failure));
         erase(t.id);
       }
       return;
@@ -391,7 +398,7 @@ struct HttpClient::Engine {
         if (!t) {
           return deliver(c.on_chunk, Result<std::string>(make_error(ErrorCode::not_found, "unknown response body")));
         }
-        t->on_chunk = std::move(c.on_chunk);
+        t->readers.push_back(std::move(c.on_chunk));
         if (t->head_ready && feed_reader(*t)) erase(t->id);
         return;
       }
@@ -400,7 +407,7 @@ struct HttpClient::Engine {
         Transfer* t = find(c.id);
         if (!t) return;
         deliver(t->on_head, Result<HttpHead>(make_error(ErrorCode::cancelled, kCancelled)));
-        deliver(t->on_chunk, Result<std::string>(make_error(ErrorCode::cancelled, kCancelled)));
+        while (!t->readers.empty()) answer_reader(*t, Result<std::string>(make_error(ErrorCode::cancelled, kCancelled)));
         erase(c.id);
         return;
       }

@@ -7,7 +7,7 @@
 // Usage is:
 //   auto id = client.start(request);        // refused at once when out of scope
 //   client.send(id, on_head);               // status, final URL, headers
-//   client.read_body(id, on_chunk);         // repeat until the end flag is 1
+//   client.read_body(id, on_chunk);         // repeat until the end flag is 1 (reads may overlap)
 //   client.cancel(id) / client.cancel_body(id) at any time frees the transfer.
 #include <atomic>
 #include <condition_variable>
@@ -71,7 +71,9 @@ class HttpClient {
   Result<TransferId> start(HttpRequest request);
   /// Answers once the final (post-redirect) response head is in, or the failure.
   void send(TransferId id, HeadCallback on_head);
-  /// Answers with the next piece of the body; see ChunkCallback.
+  /// Answers with the next piece of the body; see ChunkCallback. Reads may be
+  /// made before the last is answered: each waits its turn, oldest first, and
+  /// once the body is over every open read hears the end (or the failure).
   void read_body(TransferId id, ChunkCallback on_chunk);
   /// Drops the transfer, whatever its state; pending callbacks get "Request cancelled".
   void cancel(TransferId id);

@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quirelle {
 
@@ -36,6 +38,13 @@ struct IpcResponse {
   std::string content_type = "application/json";
   std::string body;
   std::map<std::string, std::string> headers;
+};
+
+/// What the shell hands the page's bridge unasked (a piece of a streamed
+/// body): named texts, and bytes that reach the page as a Uint8Array `data`.
+struct PageMessage {
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::optional<std::string> data;
 };
 
 /// Called at most once, on the main loop; may be called after the handler returned.

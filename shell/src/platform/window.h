@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/asset_table.h"
@@ -29,7 +30,7 @@ struct WindowOptions {
   int height = 0;
   int min_width = 0;
   int min_height = 0;
-  std::string url;        ///< the first page, e.g. "quirelle://localhost/app/index.html"
+  std::string url;        ///< the first page, e.g. "quirelle://localhost/app/index.html"; empty: none yet (navigate)
   std::string data_dir;   ///< persistent website data (storage, IndexedDB); empty keeps nothing
   std::string cache_dir;  ///< the web view's caches; empty keeps nothing
   /// Served under quirelle://localhost; must outlive the window.
@@ -50,6 +51,10 @@ struct WindowOptions {
   /// whatever the old page registered with the shell belongs to nobody now.
   std::function<void()> on_new_document;
   IconImage icon;
+  /// Where the page-process module that takes bridge calls lives; empty: the
+  /// toolkit's default folder beside the program. Without the module bridge
+  /// calls run as script, which costs more per byte.
+  std::string page_extension_dir;
 };
 
 class Window {
@@ -58,6 +63,11 @@ class Window {
   virtual void navigate(const std::string& url) = 0;
   /// Runs script in the top frame; the result is dropped.
   virtual void run_script(const std::string& source) = 0;
+  /// Calls window.__QUIRELLE_INTERNALS__.<function>(id, message) in the top
+  /// frame, the message as an object of its fields plus `data`. Nothing in it
+  /// is parsed as script, so a large message costs copies, not a parse; calls
+  /// reach the page in the order they were made. Main loop only.
+  virtual void call_bridge(std::string_view function, std::uint64_t id, PageMessage message) = 0;
   /// Runs `fn` on the main loop; callable from any thread.
   virtual void dispatch(std::function<void()> fn) = 0;
   /// Replaces page script `index` of WindowOptions::user_scripts from the next

@@ -106,13 +106,29 @@ json head_json(const http::HttpHead& head, http::TransferId rid) {
           {"rid", rid}};
 }
 
+bool wants_push(const CommandCall& call) {
+  if (!call.args.is_object()) return false;
+  const auto it = call.args.find("push");
+  return it != call.args.end() && it->is_boolean() && it->get<bool>();
+}
+
+PageMessage piece_message(Result<std::string> chunk) {
+  PageMessage m;
+  if (chunk) {
+    m.data = std::move(chunk).value();
+  } else {
+    m.fields = {{"error", chunk.error().message}, {"code", error_code_name(chunk.error().code)}};
+  }
+  return m;
+}
+
 const Error kNoRid{ErrorCode::invalid_argument, "missing request id"};
 
 std::optional<std::string> no_new_target(const CommandCall&) { return std::nullopt; }
 
 }  // namespace
 
-Result<void> register_http(CommandTable& table, http::HttpClient& client) {
+Result<void> register_http(CommandTable& table, http::HttpClient& client, BodySender send) {
   std::vector<CommandRow> rows;
   rows.push_back({"plugin:http|fetch", ScopeKind::http, fetch_target, [&client](CommandCall call, Reply reply) {
                     auto request = fetch_request(call);
@@ -130,9 +146,16 @@ Result<void> register_http(CommandTable& table, http::HttpClient& client) {
                     });
                   }});
   rows.push_back({"plugin:http|fetch_read_body", ScopeKind::http, no_new_target,
-                  [&client](CommandCall call, Reply reply) {
+                  [&client, send](CommandCall call, Reply reply) {
                     auto rid = rid_of(call);
                     if (!rid) return reply(kNoRid);
+                    if (wants_push(call)) {
+                      if (!send) return reply(make_error(ErrorCode::unavailable, "pushed bodies need the window"));
+                      client.read_body(*rid, [send, rid = *rid](Result<std::string> chunk) {
+                        send(rid, piece_message(std::move(chunk)));
+                      });
+                      return reply(CommandAnswer::of(nullptr));
+                    }
                     client.read_body(*rid, [reply](Result<std::string> chunk) {
                       if (!chunk) return reply(chunk.error());
                       reply(CommandAnswer::raw(std::move(chunk).value()));
@@ -161,6 +184,12 @@ http::ScopeCheck http_scope_check(std::vector<std::string> patterns) {
   return [patterns = std::move(patterns)](std::string_view url) { return url_in_scope(url, patterns); };
 }
 
+BodySender window_body_sender(PluginHost& host) {
+  return [&host](http::TransferId rid, PageMessage message) {
+    if (host.window) host.window->call_bridge(kBodyBridgeFunction, rid, std::move(message));
+  };
+}
+
 Result<void> register_http_plugin(app::PluginContext& context) {
   if (!context.host || !context.dispatch) return {};
   PluginHost& host = *context.host;
@@ -171,7 +200,7 @@ Result<void> register_http_plugin(app::PluginContext& context) {
   options.user_agent = std::string(generated::kProductName) + "/" + generated::kVersion;
   auto client = std::make_shared<http::HttpClient>(std::move(options));
   host.keep.push_back(client);  // before the rows that refer to it
-  return register_http(host.table, *client);
+  return register_http(host.table, *client, window_body_sender(host));
 }
 
 }  // namespace quirelle

@@ -58,6 +58,7 @@ void hand_secrets_to_bridge(secrets::SecretsService& service, std::vector<std::s
     if (user_scripts[i].find(secrets::kSecretsPlaceholder) == std::string::npos) continue;
     std::string page_script = std::move(user_scripts[i]);
     user_scripts[i] = secrets::render_secrets_script(page_script, service.snapshot_json());
+    if (Window* w = window()) w->replace_user_script(i, user_scripts[i]);
     service.on_change([&service, page_script, i, window = std::move(window)] {
       if (Window* w = window()) w->replace_user_script(i, secrets::render_secrets_script(page_script, service.snapshot_json()));
     });

@@ -30,8 +30,9 @@ std::shared_ptr<secrets::SecretsService> start_secrets(const std::string& data_d
 [[nodiscard]] Result<void> register_secrets(CommandTable& table, secrets::SecretsService& service);
 
 /// Writes the snapshot into the bridge, the one page script among
-/// `user_scripts` that holds the placeholder, and after every change replaces
-/// the window's copy for the next page load, so a reload reads what was saved.
+/// `user_scripts` that holds the placeholder (and into the window's copy when
+/// the window is already open), and after every change replaces the window's
+/// copy for the next page load, so a reload reads what was saved.
 /// `window` gives the open window, or null before it opens.
 void hand_secrets_to_bridge(secrets::SecretsService& service, std::vector<std::string>& user_scripts,
                             std::function<Window*()> window);

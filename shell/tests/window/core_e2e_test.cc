@@ -103,7 +103,7 @@ struct CoreInShell : ::testing::Test {
     plugins.dispatch = post_to_main_loop;
     for (const auto& row : app::plugin_table()) {
       if (row.name == "http") {
-        ASSERT_TRUE(register_http(host->table, *client).ok());
+        ASSERT_TRUE(register_http(host->table, *client, window_body_sender(*host)).ok());
       } else if (row.register_plugin) {
         ASSERT_TRUE(row.register_plugin(plugins)) << row.name;
       }

@@ -2,6 +2,8 @@
 // router and native client, against the loopback TLS server.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include <optional>
 
 #include "http/http_client.h"
@@ -47,7 +49,10 @@ class HttpFetchInWindow : public quirelle::testing::LoopbackSuite {
     options.in_scope = http_scope();
     options.setup_transfer = server()->setup();
     client_ = std::make_unique<http::HttpClient>(std::move(options));
-    ASSERT_TRUE(register_http(table_, *client_).ok());
+    ASSERT_TRUE(register_http(table_, *client_, [this](http::TransferId rid, PageMessage message) {
+                  pieces_++;
+                  if (window_) window_->call_bridge(kBodyBridgeFunction, rid, std::move(message));
+                }).ok());
     CheckSettings settings;
     settings.key = kKey;
     router_ = std::make_unique<CommandRouter>(settings, table_, Scopes{http_patterns(), {}, nullptr});
@@ -69,6 +74,10 @@ class HttpFetchInWindow : public quirelle::testing::LoopbackSuite {
   void TearDown() override {
     window_.reset();
     client_.reset();  // before the router and table it answers through
+    // Pieces the client posted before it went (a body's end is heard by every
+    // read still open) would otherwise run in the next test, on this fixture gone.
+    for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); i++) {
+    }
   }
 
   std::string run(const std::string& body) { return page_eval(*window_, std::string(kReadAll) + body).value_or(""); }
@@ -91,7 +100,15 @@ class HttpFetchInWindow : public quirelle::testing::LoopbackSuite {
 
   std::unique_ptr<assets::OwnedAssetTable> assets_ =
       fixture_table({{"/app/http.html", "<!doctype html><meta charset=utf-8><title>http</title>"}});
+  http::ClientStats client_stats() {
+    std::optional<http::ClientStats> got;
+    client_->stats([&](http::ClientStats s) { got = s; });
+    EXPECT_TRUE(spin_until([&] { return got.has_value(); }));
+    return got.value_or(http::ClientStats{});
+  }
+
   CommandTable table_;
+  std::size_t pieces_ = 0;  // body pieces pushed to the page
   std::unique_ptr<http::HttpClient> client_;
   std::unique_ptr<CommandRouter> router_;
   std::unique_ptr<Window> window_;
@@ -212,6 +229,86 @@ TEST_F(HttpFetchInWindow, AbortCancelsAtEveryStage) {
   EXPECT_EQ(got["firstChunk"], 1000);
   EXPECT_EQ(got["body"]["name"], "AbortError");
   EXPECT_EQ(live_transfers(), 0u) << "an aborted request stayed in the table";
+}
+
+TEST_F(HttpFetchInWindow, ABodyBeingReadOutlivesTheResponseObject) {
+  // The page keeps only the reader and makes garbage between reads, so the
+  // collector runs while the body is half read; the body must still arrive whole.
+  auto got = run_json(R"(
+    const reader = (await fetch('https://api.github.com/bytes?n=6291456')).body.getReader()
+    let bytes = 0, intact = true, junk = []
+    for (;;) {
+      let piece
+      try { piece = await reader.read() } catch (e) { return { error: e.message, bytes } }
+      if (piece.done) break
+      for (let i = 0; i < piece.value.length; i++) if (piece.value[i] !== pattern(bytes + i)) intact = false
+      bytes += piece.value.length
+      for (let i = 0; i < 300000; i++) junk.push({ i })
+      junk = []
+      await new Promise(resolve => setTimeout(resolve, 20))
+    }
+    return { bytes, intact }
+  )");
+  ASSERT_TRUE(got.is_object()) << "the body never finished";
+  EXPECT_FALSE(got.contains("error")) << got.dump();
+  EXPECT_EQ(got["bytes"], 6291456);
+  EXPECT_EQ(got["intact"], true);
+  EXPECT_EQ(live_transfers(), 0u);
+}
+
+TEST_F(HttpFetchInWindow, APageThatStopsReadingHoldsTheServerOff) {
+  const std::size_t n = 48 * 1024 * 1024;
+  auto first = run_json(R"(
+    const r = await fetch('https://api.github.com/bytes?n=)" + std::to_string(n) + R"(')
+    window.held = r.body.getReader()
+    const piece = await window.held.read()
+    return { length: piece.value.length }
+  )");
+  ASSERT_TRUE(first.is_object());
+  ASSERT_GT(first["length"].get<int>(), 0);
+  // The shell stops the server once its buffer is full, and the page has only
+  // the pieces its stream asked ahead for.
+  http::ClientStats s;
+  ASSERT_TRUE(spin_until([&] { return (s = client_stats()).paused == 1; }, std::chrono::seconds(30)))
+      << "the transfer was never paused";
+  EXPECT_LE(s.buffered, 2u * 1024 * 1024 + CURL_MAX_WRITE_SIZE);
+  EXPECT_LE(pieces_, 4u) << "the page was sent more than its four asks ahead";
+
+  // Reading on resumes the transfer, and the body ends intact.
+  auto rest = run_json(R"(
+    let bytes = 0
+    for (;;) {
+      const { done, value } = await window.held.read()
+      if (done) break
+      bytes += value.length
+    }
+    return { bytes }
+  )");
+  ASSERT_TRUE(rest.is_object());
+  EXPECT_EQ(rest["bytes"].get<std::size_t>() + first["length"].get<std::size_t>(), n);
+  EXPECT_EQ(live_transfers(), 0u);
+}
+
+TEST_F(HttpFetchInWindow, CancellingABodyMidWayReleasesItsTransfer) {
+  auto got = run_json(R"(
+    const out = {}
+    const reader = (await fetch('https://api.github.com/bytes?n=33554432')).body.getReader()
+    out.first = (await reader.read()).value.length
+    await reader.cancel()
+    out.after = await reader.read()
+    const aborter = new AbortController()
+    const r = await fetch('https://api.github.com/bytes?n=33554432', { signal: aborter.signal })
+    const other = r.body.getReader()
+    await other.read()
+    aborter.abort()
+    try { await other.read(); out.aborted = 'resolved' } catch (e) { out.aborted = e.name }
+    return out
+  )");
+  ASSERT_TRUE(got.is_object());
+  EXPECT_GT(got["first"].get<int>(), 0);
+  EXPECT_EQ(got["after"]["done"], true);
+  EXPECT_EQ(got["aborted"], "AbortError");
+  EXPECT_EQ(live_transfers(), 0u) << "a cancelled body stayed in the table";
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ SecretMap in_keyring() {
   return held ? held.value() : SecretMap{};
 }
 
-// One launch of the studio: the plugins, the secrets read before the page
-// loads, the window over the real core. Closing it finishes queued writes.
+// One launch of the studio: the plugins, the window, the secrets read before
+// the page loads, the page over the real core. Closing it finishes queued writes.
 struct Launch {
   std::unique_ptr<PluginHost> host;
   std::shared_ptr<secrets::SecretsService> secrets;
@@ -128,15 +128,10 @@ struct SecretsWindow : ::testing::Test {
     app::PluginContext plugins;
     plugins.host = l->host.get();
     EXPECT_TRUE(finish_host(*l->host, config, plugins));
-    if (with_secrets) {
-      l->secrets = start_secrets(data.string(), [] { return make_system_secret_store(store_options()); },
-                                 post_to_main_loop, log);
-      EXPECT_STREQ(secret_store_kind_name(l->secrets->kind()), expected_store()) << log.str();
-      EXPECT_TRUE(register_secrets(l->host->table, *l->secrets));
-      hand_secrets_to_bridge(*l->secrets, plugins.user_scripts, [h = l->host.get()] { return h->window; });
-    }
+    // As start-up does: the window opens while the store is read, and the
+    // page loads once the bridge holds the secrets.
     WindowOptions o = app::main_window_options(config, plugins, table->table);
-    o.url = kSecretsPageUrl;
+    o.url.clear();
     o.data_dir = data.string();
     o.cache_dir = (folder.path / "cache").string();
     auto made = make_window(std::move(o));
@@ -144,6 +139,14 @@ struct SecretsWindow : ::testing::Test {
     if (!made.ok()) return nullptr;
     l->window = std::move(made).value();
     attach_window(*l->host, *l->window);
+    if (with_secrets) {
+      l->secrets = start_secrets(data.string(), [] { return make_system_secret_store(store_options()); },
+                                 post_to_main_loop, log);
+      EXPECT_STREQ(secret_store_kind_name(l->secrets->kind()), expected_store()) << log.str();
+      EXPECT_TRUE(register_secrets(l->host->table, *l->secrets));
+      hand_secrets_to_bridge(*l->secrets, plugins.user_scripts, [h = l->host.get()] { return h->window; });
+    }
+    l->window->navigate(kSecretsPageUrl);
     EXPECT_TRUE(wait_for_core(*l));
     return l;
   }

@@ -3,8 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "config/permission_policy.h"
 #include "platform/gtk/compat.h"
 #include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/page_extension/bridge_message_names.h"
 #include "platform/gtk/scheme_handler.h"
 #include "platform/window.h"
 
@@ -62,6 +67,81 @@ UserScriptPtr page_script(const std::string& source) {
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
 }
 
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_';
+  });
+}
+
+// Texts in GVariants must be UTF-8.
+void add_text_fields(GVariantBuilder* builder, const char* entry, const PageMessage& message) {
+  for (const auto& [name, value] : message.fields) {
+    gchar* valid = g_utf8_make_valid(value.data(), static_cast<gssize>(value.size()));
+    g_variant_builder_add(builder, entry, name.c_str(), valid);
+    g_free(valid);
+  }
+}
+
+// Through the page-process module: the bytes travel as they are, and the page
+// process makes them a Uint8Array itself.
+void send_bridge_call(WebKitWebView* view, std::string_view function, std::uint64_t id, PageMessage message) {
+  GVariantBuilder fields;
+  g_variant_builder_init(&fields, G_VARIANT_TYPE("a{ss}"));
+  add_text_fields(&fields, "{ss}", message);
+  GVariant* data = nullptr;
+  if (message.data) {
+    auto* owned = new std::string(std::move(*message.data));
+    data = g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, owned->data(), owned->size(), TRUE,
+                                   [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  }
+  const std::string name(function);
+  GVariant* params = g_variant_new("(st@a{ss}@may)", name.c_str(), static_cast<guint64>(id), g_variant_builder_end(&fields),
+                                   g_variant_new_maybe(G_VARIANT_TYPE_BYTESTRING, data));
+  webkit_web_view_send_message_to_page(view, webkit_user_message_new(kBridgeCallMessage, params), nullptr, nullptr,
+                                       nullptr);
+}
+
+// Without the module: arguments are handed over as values, never spliced into
+// the script; bytes as Base64 text, decoded natively in the page.
+void call_bridge_function(WebKitWebView* view, std::string_view function, std::uint64_t id, PageMessage message) {
+  GVariantBuilder fields;
+  g_variant_builder_init(&fields, G_VARIANT_TYPE_VARDICT);
+  for (const auto& [name, value] : message.fields) {
+    g_variant_builder_add(&fields, "{sv}", name.c_str(),
+                          g_variant_new_take_string(g_utf8_make_valid(value.data(), static_cast<gssize>(value.size()))));
+  }
+  std::string body = "const message = fields\n";
+  if (message.data) {
+    // Base64 is ASCII: trusted, so GVariant skips checking 1.3 MB of it again.
+    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(message.data->data()), message.data->size());
+    g_variant_builder_add(&fields, "{sv}", "data",
+                          g_variant_new_from_data(G_VARIANT_TYPE_STRING, text, std::strlen(text) + 1, TRUE, g_free, text));
+    body += "message.data = Uint8Array.fromBase64 ? Uint8Array.fromBase64(message.data)"
+            " : Uint8Array.from(atob(message.data), c => c.charCodeAt(0))\n";
+  }
+  const std::string name(function);
+  body += "const bridge = window.__QUIRELLE_INTERNALS__\nif (bridge && bridge." + name + ") bridge." + name +
+          "(id, message)";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
+  g_variant_builder_add(&args, "{sv}", "fields", g_variant_builder_end(&fields));
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
+                                                 g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+// A folder beside the running program; empty when the program cannot be found.
+std::string beside_program(const char* folder) {
+  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (!program) return {};
+  gchar* dir = g_path_get_dirname(program);
+  std::string out = std::string(dir) + "/" + folder;
+  g_free(dir);
+  g_free(program);
+  return out;
+}
+
 class GtkWindowImpl final : public Window {
  public:
   explicit GtkWindowImpl(WindowOptions options) : options_(std::move(options)) {}
@@ -86,6 +166,19 @@ class GtkWindowImpl final : public Window {
     if (!web_view_) return;
     webkit_web_view_evaluate_javascript(web_view_, source.c_str(), static_cast<gssize>(source.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void call_bridge(std::string_view function, std::uint64_t id, PageMessage message) override {
+    if (!web_view_) return;
+    if (!is_plain_name(function)) {
+      g_warning("not a bridge function: %.*s", static_cast<int>(function.size()), function.data());
+      return;
+    }
+    if (bridge_module_ready_) {
+      send_bridge_call(web_view_, function, id, std::move(message));
+    } else {
+      call_bridge_function(web_view_, function, id, std::move(message));
+    }
   }
 
   void dispatch(std::function<void()> fn) override { post_to_main_loop(std::move(fn)); }
@@ -123,6 +216,8 @@ class GtkWindowImpl final : public Window {
   static gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) noexcept;
   static void on_destroy(GtkWidget*, gpointer self) noexcept;
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) noexcept;
+  static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) noexcept;
 
   void open_outside(const char* url) {
     if (!options_.open_external || !url) return;
@@ -137,6 +232,7 @@ class GtkWindowImpl final : public Window {
   GtkWidget* window_ = nullptr;       // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;  // owned by window_
   bool running_ = false;
+  bool bridge_module_ready_ = false;  // the page process has the module (said so once per page)
 };
 
 gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -198,6 +294,17 @@ void GtkWindowImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
   }
 }
 
+gboolean GtkWindowImpl::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) noexcept {
+  if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) != 0) return FALSE;
+  static_cast<GtkWindowImpl*>(data)->bridge_module_ready_ = true;
+  return TRUE;
+}
+
+// A new page process says again whether it has the module.
+void GtkWindowImpl::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) noexcept {
+  static_cast<GtkWindowImpl*>(data)->bridge_module_ready_ = false;
+}
+
 void GtkWindowImpl::on_destroy(GtkWidget*, gpointer data) noexcept {
   auto* self = static_cast<GtkWindowImpl*>(data);
   self->window_ = nullptr;
@@ -218,6 +325,11 @@ Result<void> GtkWindowImpl::open() {
   }
   auto manager = adopt(new_data_manager(options_.data_dir, options_.cache_dir));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  const std::string modules =
+      options_.page_extension_dir.empty() ? beside_program(kPageExtensionFolder) : options_.page_extension_dir;
+  if (!modules.empty() && g_file_test(modules.c_str(), G_FILE_TEST_IS_DIR)) {
+    webkit_web_context_set_web_extensions_directory(context_.get(), modules.c_str());
+  }
 
   auto scheme = std::make_shared<SchemeSettings>();
   scheme->assets = options_.assets;
@@ -246,6 +358,8 @@ Result<void> GtkWindowImpl::open() {
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_view_, "permission-request", G_CALLBACK(on_permission), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
@@ -263,7 +377,7 @@ Result<void> GtkWindowImpl::open() {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
-  webkit_web_view_load_uri(web_view_, options_.url.c_str());
+  if (!options_.url.empty()) webkit_web_view_load_uri(web_view_, options_.url.c_str());
   return {};
 }
 
