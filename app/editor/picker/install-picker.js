@@ -6,28 +6,24 @@ import { renderBlocks, canvasEl } from '../canvas.js'
 import { focusBlockField } from '../block-focus.js'
 import { provideEditorHook } from '../editor-hooks.js'
 import { api } from '../../page-functions.js'
-import { watchSurface } from '../../ui/surfaces.js'
 import { tico } from '../../ui/markup.js'
 import { makeInsertActions, availableActions } from './insert-actions.js'
 import { makeBlockPicker } from './block-picker.js'
 import { makeTemplatePicker } from './template-picker.js'
 import { makeSlashMenu } from './slash-menu.js'
 
-const watch = el => { try { watchSurface(el) } catch {} }
-
 /** Install over `win` (once, after the editor markup exists). Returns {picker, templates, slash, actions}. */
 export function installPicker (win = window) {
   const doc = win.document
   const { actions, tiles } = makeInsertActions({ addBlock, win, focusBlock: focusBlockField })
-  const picker = makeBlockPicker({ win, tiles, watch })
+  const picker = makeBlockPicker({ win, tiles })
   const templates = makeTemplatePicker({
     win,
     api,
     mkId,
     // The session owns starting a post; until it is on the page no post can start.
     startNewPost: seed => (typeof win.startNewPost === 'function' ? win.startNewPost(seed) : false),
-    openTplLib: () => (typeof win.openTplLib === 'function' ? win.openTplLib : null),
-    watch
+    openTplLib: () => (typeof win.openTplLib === 'function' ? win.openTplLib : null)
   })
   const slash = makeSlashMenu({ win, actions: () => availableActions(actions), blocks, renderBlocks, markDirty })
 
