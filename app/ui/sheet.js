@@ -64,18 +64,13 @@ function part (doc, tag, { id, className, content }) {
 
 /**
  * The shared open/close behaviour of a built surface: `show()` and `hide()`
- * switch it, `isOpen()` reads it. Focus goes back on close to the element
- * that had it on open, when focus was left inside the surface or nowhere.
+ * switch it, `isOpen()` reads it. The surface watcher hands focus in on open
+ * and back to the opener on close.
  */
 function makeSurface ({ doc, win, frame, show, hide, isOpen, onClose, escape }) {
-  let opener = null
-
+  /** Open; `focus` (an element, or a function giving one) takes focus on the next frame. */
   function open ({ focus } = {}) {
-    if (!isOpen()) {
-      const active = doc.activeElement
-      opener = active && active !== doc.body && !frame.contains(active) ? active : null
-      show()
-    }
+    if (!isOpen()) show()
     if (focus) {
       win.requestAnimationFrame(() => {
         if (!isOpen()) return
@@ -89,10 +84,6 @@ function makeSurface ({ doc, win, frame, show, hide, isOpen, onClose, escape }) 
   function close (reason) {
     if (!isOpen()) return
     hide()
-    const back = opener
-    opener = null
-    const active = doc.activeElement
-    if (back?.isConnected && (!active || active === doc.body || frame.contains(active))) back.focus()
     onClose?.(reason)
   }
 
