@@ -54,8 +54,8 @@ function fill (el, content) {
   else throw new TypeError('surface content must be a node or markup from h()')
 }
 
-function part (doc, tag, { id, className, content }) {
-  const el = doc.createElement(tag)
+function part (doc, { id, className, content }) {
+  const el = doc.createElement('div')
   if (id) el.id = id
   el.className = className
   fill(el, content)
@@ -105,7 +105,7 @@ function makeSurface ({ doc, win, frame, show, hide, isOpen, onClose, escape }) 
 
 /**
  * A centred overlay (`pp-overlay` around a `pp-card`), appended to the body
- * closed, or the one already in the page under `id`.
+ * closed.
  * Options: {win, id, className (extra overlay classes), cardClass, role
  * ("dialog"), title (text), titleId, closeId, closeLabel ("Close"), body
  * {id, className (extra to "pp-body"), content}, foot (markup or null), onClose(reason),
@@ -125,9 +125,9 @@ export function makeOverlay ({
   el.innerHTML = String(h('div', { class: ['pp-card', cardClass], role, 'aria-modal': 'true', 'aria-labelledby': titleId },
     h('div', { class: 'pp-head' }, h('h2', { id: titleId }, title), closeButton(closeId, closeLabel))))
   const card = el.firstElementChild
-  const bodyEl = part(doc, 'div', { id: body.id, className: ['pp-body', body.className].filter(Boolean).join(' '), content: body.content })
+  const bodyEl = part(doc, { id: body.id, className: ['pp-body', body.className].filter(Boolean).join(' '), content: body.content })
   card.append(bodyEl)
-  const footEl = foot == null ? null : part(doc, 'div', { className: 'pp-foot', content: foot })
+  const footEl = foot == null ? null : part(doc, { className: 'pp-foot', content: foot })
   if (footEl) card.append(footEl)
   doc.body.append(el)
   watch(el)
@@ -172,9 +172,9 @@ export function makeSheet ({
   sheet.innerHTML = String(h('div', { class: 'pp-head' }, h('h2', { id: titleId }, title), closeButton(closeId, closeLabel)))
   const bodyEl = isNode(body)
     ? body
-    : part(doc, 'div', { id: body.id, className: body.className || '', content: body.content })
+    : part(doc, { id: body.id, className: body.className || '', content: body.content })
   sheet.append(bodyEl)
-  const footEl = foot == null ? null : part(doc, 'div', { className: 'pp-foot', content: foot })
+  const footEl = foot == null ? null : part(doc, { className: 'pp-foot', content: foot })
   if (footEl) sheet.append(footEl)
   doc.body.append(scrim, sheet)
   watch(sheet)
