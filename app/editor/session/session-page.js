@@ -174,7 +174,7 @@ export function installEditorSession ({ win, editor, page, hooks = {} }) {
 
 const recoveries = new WeakMap()
 
-// One recovery dialog per page, built on first use; `answer` settles the open question.
+// One recovery dialog per page, built on first use; `ask(resolve)` hands it the next question's answer.
 function recoveryDialog (win) {
   let dialog = recoveries.get(win)
   if (dialog) return dialog
