@@ -1,7 +1,7 @@
 // The page module. Runs after the core module (/studio.js), in document order,
 // once the whole page markup exists.
 import { installTheme } from './ui/theme.js'
-import { installSurfaces, watchSurface } from './ui/surfaces.js'
+import { installSurfaces } from './ui/surfaces.js'
 import { installTabTrap } from './ui/tab-trap.js'
 import { installEscapeList } from './ui/escape-list.js'
 import { installKeyboardBand } from './ui/keyboard-band.js'
@@ -43,7 +43,7 @@ function installPostEditing (win) {
     win,
     editor: sessionEditor,
     session,
-    page: { api, toast, showError, brixConfirm, setBusy, go, loadPosts, watchSurface },
+    page: { api, toast, showError, brixConfirm, setBusy, go, loadPosts },
     // The fallback description is taken from what will be published, never from raw markup.
     hooks: { snippet: (doc, title) => firstTextSnippet(doc, title, { sanitise: fnOf('sanitiseHtml') ?? undefined }) }
   })

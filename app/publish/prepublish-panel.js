@@ -1,7 +1,8 @@
-// What the pre-publish panel shows for a check result, as HTML text: the
-// title, errors before warnings, the polish report with its score pill and
-// the link-check lines. Every text from the result is escaped here, once.
-import { esc } from '../ui/markup.js'
+// What the pre-publish panel shows for a check result, as markup from the
+// builder: the title, errors before warnings, the polish report with its
+// score pill and the link-check lines. Texts from the result (findings, the
+// link check's error from the network) are escaped by the builder.
+import { h, fragment } from '../../src/shared/markup.js'
 
 export const PANEL_TEXTS = Object.freeze({
   plainTitle: 'Pre-publish check',
@@ -49,14 +50,13 @@ export function publishLabel (result, hasAction, status) {
 
 /** The line that says what the publish button commits. */
 export function commitLineHtml (status) {
-  return `<p class="pp-commit" data-role="commit">${esc(choiceOf(status).line)}</p>`
+  return h('p', { class: 'pp-commit', 'data-role': 'commit' }, choiceOf(status).line)
 }
 
-function findingRow (icon, kind, finding) {
-  const where = Number.isInteger(finding?.blockIndex)
-    ? ` <span class="pp-where">(block ${finding.blockIndex + 1})</span>`
-    : ''
-  return `<li class="pp-item pp-${kind}"><span class="pp-ico" aria-hidden="true">${icon}</span> ${esc(finding?.message ?? '')}${where}</li>`
+function findingRow (glyph, kind, finding) {
+  return h('li', { class: ['pp-item', `pp-${kind}`] },
+    h('span', { class: 'pp-ico', 'aria-hidden': 'true' }, glyph), ' ', String(finding?.message ?? ''),
+    Number.isInteger(finding?.blockIndex) && [' ', h('span', { class: 'pp-where' }, `(block ${finding.blockIndex + 1})`)])
 }
 
 /** The findings list: errors first, then warnings, or the all-clear line. */
@@ -65,24 +65,28 @@ export function findingsHtml (result) {
     ...list(result?.errors).map(f => findingRow('⛔', 'error', f)),
     ...list(result?.warnings).map(f => findingRow('⚠️', 'warning', f))
   ]
-  if (!rows.length) return `<p class="pp-clear">${PANEL_TEXTS.allClear}</p>`
-  return `<ul class="pp-list">${rows.join('')}</ul>`
+  if (!rows.length) return h('p', { class: 'pp-clear' }, PANEL_TEXTS.allClear)
+  return h('ul', { class: 'pp-list' }, rows)
 }
 
 /** The line shown while the link check runs. */
 export function checkingHtml (count) {
-  return `<p class="pp-checking" data-role="checking"><span class="pp-spin" aria-hidden="true"></span> Checking ${count} ${count === 1 ? 'link' : 'links'}…</p>`
+  return h('p', { class: 'pp-checking', 'data-role': 'checking' },
+    h('span', { class: 'pp-spin', 'aria-hidden': 'true' }), ` Checking ${count} ${count === 1 ? 'link' : 'links'}…`)
 }
 
 /** The line a failed link check leaves behind, without its spinner. */
 export function linkFailureHtml (message) {
-  return `<p class="pp-checking pp-failed" data-role="checking">⚠️ Couldn’t check external links (${esc(message || 'error')}).</p>`
+  return h('p', { class: 'pp-checking pp-failed', 'data-role': 'checking' }, `⚠️ Couldn’t check external links (${message || 'error'}).`)
 }
 
 function groupRow (g) {
   const level = g?.level === 'amber' ? 'amber' : 'green'
-  const items = list(g?.items).map(item => `<li>${esc(item)}</li>`).join('')
-  return `<div class="pp-group pp-${level}"><span class="pp-dot" aria-hidden="true"></span><div><div class="pp-group-name">${esc(g?.group ?? '')}</div><ul class="pp-group-items">${items}</ul></div></div>`
+  return h('div', { class: ['pp-group', `pp-${level}`] },
+    h('span', { class: 'pp-dot', 'aria-hidden': 'true' }),
+    h('div', null,
+      h('div', { class: 'pp-group-name' }, String(g?.group ?? '')),
+      h('ul', { class: 'pp-group-items' }, list(g?.items).map(item => h('li', null, String(item))))))
 }
 
 /**
@@ -92,19 +96,23 @@ function groupRow (g) {
  */
 export function polishHtml (result, { checking = false, skipped = false } = {}) {
   const groups = list(result?.polish)
-  if (!groups.length) return ''
+  if (!groups.length) return fragment()
   const score = Number.isFinite(result?.score) ? result.score : 100
-  const pill = `<span class="pp-score ${score >= GOOD_SCORE ? 'good' : 'mid'}">${PANEL_TEXTS.score} ${esc(score)}</span>`
   const count = Number(result?.externalCount) || 0
-  return `<div class="pp-polish-head"><h3>${PANEL_TEXTS.polish}</h3>${pill}</div>` +
-    groups.map(groupRow).join('') +
-    (checking && count ? checkingHtml(count) : '') +
-    (skipped ? `<p class="pp-note">${PANEL_TEXTS.skipped}</p>` : '')
+  return fragment(
+    h('div', { class: 'pp-polish-head' },
+      h('h3', null, PANEL_TEXTS.polish),
+      h('span', { class: ['pp-score', score >= GOOD_SCORE ? 'good' : 'mid'] }, `${PANEL_TEXTS.score} ${score}`)),
+    groups.map(groupRow),
+    checking && count !== 0 && checkingHtml(count),
+    skipped && h('p', { class: 'pp-note' }, PANEL_TEXTS.skipped))
 }
 
 /** The readability and length hints, or "" when there are none. */
 export function readabilityHtml (hints) {
-  const lines = list(hints).filter(h => typeof h === 'string' && h !== '')
-  if (!lines.length) return ''
-  return `<h3 class="pp-read-head">${PANEL_TEXTS.readability}</h3><ul class="pp-read">${lines.map(l => `<li>${esc(l)}</li>`).join('')}</ul>`
+  const lines = list(hints).filter(line => typeof line === 'string' && line !== '')
+  if (!lines.length) return fragment()
+  return fragment(
+    h('h3', { class: 'pp-read-head' }, PANEL_TEXTS.readability),
+    h('ul', { class: 'pp-read' }, lines.map(line => h('li', null, line))))
 }

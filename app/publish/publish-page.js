@@ -7,6 +7,8 @@ import {
   panelTitle, publishLabel, commitLineHtml, findingsHtml, polishHtml, readabilityHtml, linkFailureHtml
 } from './prepublish-panel.js'
 import { provideAll, call } from '../page-registry.js'
+import { makeOverlay } from '../ui/sheet.js'
+import { h, fragment } from '../../src/shared/markup.js'
 
 export const SCHEDULE_TEXTS = Object.freeze({
   title: 'Schedule this post',
@@ -16,22 +18,22 @@ export const SCHEDULE_TEXTS = Object.freeze({
   reschedule: 'Reschedule'
 })
 
-const PANEL_MARKUP = `<div class="pp-card pp-prepublish" role="dialog" aria-modal="true" aria-labelledby="ppTitle">
-  <div class="pp-head"><h2 id="ppTitle">Pre-publish check</h2><button id="ppClose" class="pp-x" type="button" aria-label="Close">✕</button></div>
-  <div class="pp-body" id="ppBody"></div>
-  <div class="pp-foot"><button id="ppCancel" class="btn ghost" type="button">Close</button><button id="ppShare" class="btn ghost" type="button">📣 Share preview</button><button id="ppPublish" class="btn" type="button" hidden>Publish</button></div>
-</div>`
+const button = (id, cls, text, hidden = false) => h('button', { id, class: cls, type: 'button', hidden }, text)
 
-const SCHEDULE_MARKUP = `<div class="pp-card pp-schedule" role="dialog" aria-modal="true" aria-labelledby="schTitle">
-  <div class="pp-head"><h2 id="schTitle">${SCHEDULE_TEXTS.title}</h2><button id="schClose" class="pp-x" type="button" aria-label="Close">✕</button></div>
-  <div class="pp-body">
-    <p class="sch-text">${SCHEDULE_TEXTS.text}</p>
-    <label class="sch-label" for="schWhen">${SCHEDULE_TEXTS.label}</label>
-    <input id="schWhen" type="datetime-local">
-    <p id="schHint" class="sch-hint" role="status"></p>
-  </div>
-  <div class="pp-foot"><button id="schCancel" class="btn ghost" type="button">Cancel</button><button id="schConfirm" class="btn" type="button">${SCHEDULE_TEXTS.schedule}</button></div>
-</div>`
+const PANEL_FOOT = fragment(
+  button('ppCancel', 'btn ghost', 'Close'),
+  button('ppShare', 'btn ghost', '📣 Share preview'),
+  button('ppPublish', 'btn', 'Publish', true))
+
+const SCHEDULE_BODY = fragment(
+  h('p', { class: 'sch-text' }, SCHEDULE_TEXTS.text),
+  h('label', { class: 'sch-label', for: 'schWhen' }, SCHEDULE_TEXTS.label),
+  h('input', { id: 'schWhen', type: 'datetime-local' }),
+  h('p', { id: 'schHint', class: 'sch-hint', role: 'status' }))
+
+const SCHEDULE_FOOT = fragment(
+  button('schCancel', 'btn ghost', 'Cancel'),
+  button('schConfirm', 'btn', SCHEDULE_TEXTS.schedule))
 
 // Which buttons each request marks busy. The rail's actions exist twice
 // (desktop rail and phone sheet); both carry the rail's data-rail name.
@@ -43,42 +45,49 @@ const BUSY_TARGETS = Object.freeze({
   delete: '[data-rail="delete"]'
 })
 
-function overlay (doc, id, markup, watchSurface) {
-  let el = doc.getElementById(id)
-  if (el) return el
-  el = doc.createElement('div')
-  el.id = id
-  el.className = 'pp-overlay'
-  el.hidden = true
-  el.innerHTML = markup
-  doc.body.append(el)
-  // Focus hand-over and the Tab trap, as for every overlay made by script.
-  try { watchSurface?.(el) } catch {}
-  return el
-}
-
 /**
  * Install the flow over `win`. `editor` and `session` are the adapters
  * makePublishFlow takes; `page` holds {api, toast, showError, brixConfirm,
- * setBusy, go, loadPosts, watchSurface}; `hooks` the later
+ * setBusy, go, loadPosts}; `hooks` the later
  * features (sendCompose, offerAnnounce, docToText, snippet, readability(doc,
  * meta) → lines, openSharePreview). Returns the flow with the panel functions.
  */
 export function installPublishFlow ({ win, editor, session, page, hooks = {} }) {
   const doc = win.document
   const el = id => doc.getElementById(id)
-  const panel = overlay(doc, 'prepublishPanel', PANEL_MARKUP, page.watchSurface)
-  const schedule = overlay(doc, 'schedulePanel', SCHEDULE_MARKUP, page.watchSurface)
   // A link check answers only while it is the newest one and its panel is open.
   let linkSeq = 0
   let panelAction = null
+  const panelSurface = makeOverlay({
+    win,
+    id: 'prepublishPanel',
+    cardClass: 'pp-prepublish',
+    title: 'Pre-publish check',
+    titleId: 'ppTitle',
+    closeId: 'ppClose',
+    body: { id: 'ppBody' },
+    foot: PANEL_FOOT,
+    onClose: () => {
+      linkSeq += 1
+      panelAction = null
+    }
+  })
+  const scheduleSurface = makeOverlay({
+    win,
+    id: 'schedulePanel',
+    cardClass: 'pp-schedule',
+    title: SCHEDULE_TEXTS.title,
+    titleId: 'schTitle',
+    closeId: 'schClose',
+    body: { content: SCHEDULE_BODY },
+    foot: SCHEDULE_FOOT
+  })
+  const panel = panelSurface.el
 
   const busy = (name, on) => doc.querySelectorAll(BUSY_TARGETS[name]).forEach(b => page.setBusy(b, on))
 
   function closePanel () {
-    linkSeq += 1
-    panelAction = null
-    panel.hidden = true
+    panelSurface.close('close')
   }
 
   function readabilityLines () {
@@ -92,17 +101,16 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
     const status = flow.commitStatus()
     const label = publishLabel(result, typeof action === 'function', status)
     el('ppTitle').textContent = panelTitle(result)
-    el('ppBody').innerHTML =
-      findingsHtml(result) +
-      (label === null ? '' : commitLineHtml(status)) +
-      `<div class="pp-polish" data-role="polish">${polishHtml(result, { checking: true })}</div>` +
-      readabilityHtml(readabilityLines())
+    el('ppBody').innerHTML = String(fragment(
+      findingsHtml(result),
+      label !== null && commitLineHtml(status),
+      h('div', { class: 'pp-polish', 'data-role': 'polish' }, polishHtml(result, { checking: true })),
+      readabilityHtml(readabilityLines())))
     const btn = el('ppPublish')
     btn.hidden = label === null
     btn.textContent = label || ''
     panelAction = label === null ? null : action
-    panel.hidden = false
-    win.requestAnimationFrame(() => { if (!panel.hidden) (btn.hidden ? el('ppCancel') : btn).focus() })
+    panelSurface.open({ focus: () => (btn.hidden ? el('ppCancel') : btn) })
     if (Number(result?.externalCount) > 0) linkCheck()
   }
 
@@ -120,16 +128,16 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
     } catch (err) {
       if (stale()) return
       const line = panel.querySelector('[data-role="checking"]')
-      if (line) line.outerHTML = linkFailureHtml(err?.message)
+      if (line) line.outerHTML = String(linkFailureHtml(err?.message))
       return
     }
     if (stale()) return
     const report = panel.querySelector('[data-role="polish"]')
-    if (report) report.innerHTML = polishHtml(answer, { skipped: Boolean(answer?.externalSkipped) })
+    if (report) report.innerHTML = String(polishHtml(answer, { skipped: Boolean(answer?.externalSkipped) }))
   }
 
   function closeSchedule () {
-    schedule.hidden = true
+    scheduleSurface.close('close')
   }
 
   /** Open the schedule panel for the open post. */
@@ -139,8 +147,7 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
     when.value = initialScheduleValue(at, Date.now())
     el('schHint').textContent = ''
     el('schConfirm').textContent = at ? SCHEDULE_TEXTS.reschedule : SCHEDULE_TEXTS.schedule
-    schedule.hidden = false
-    win.requestAnimationFrame(() => { if (!schedule.hidden) when.focus() })
+    scheduleSurface.open({ focus: when })
   }
 
   const flow = makePublishFlow({
@@ -167,9 +174,7 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
     }
   })
 
-  el('ppClose').addEventListener('click', closePanel)
   el('ppCancel').addEventListener('click', closePanel)
-  panel.addEventListener('click', e => { if (e.target === panel) closePanel() })
   el('ppPublish').addEventListener('click', () => {
     const action = panelAction
     closePanel()
@@ -179,22 +184,8 @@ export function installPublishFlow ({ win, editor, session, page, hooks = {} }) 
     closePanel()
     hooks.openSharePreview?.()
   })
-  el('schClose').addEventListener('click', closeSchedule)
   el('schCancel').addEventListener('click', closeSchedule)
-  schedule.addEventListener('click', e => { if (e.target === schedule) closeSchedule() })
   el('schConfirm').addEventListener('click', () => flow.doSchedule())
-
-  // Escape closes the top one of these two overlays; the shared dialog and
-  // the error dialog, when open above them, take the key first.
-  doc.addEventListener('keydown', e => {
-    if (e.key !== 'Escape' || e.defaultPrevented) return
-    const shows = id => { const o = el(id); return Boolean(o && !o.hidden) }
-    if (shows('brixDlg') || shows('errOverlay')) return
-    if (!schedule.hidden) closeSchedule()
-    else if (!panel.hidden) closePanel()
-    else return
-    e.preventDefault()
-  })
 
   // The editor bar is painted by its own module; its buttons are found by id
   // at each click. The rail calls railTakedown and railDelete itself.

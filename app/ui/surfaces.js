@@ -16,19 +16,35 @@ export const isSurfaceOpen = el => isSheet(el) ? el.classList.contains('open') :
 
 const isShown = el => typeof el.checkVisibility === 'function' ? el.checkVisibility() : el.getClientRects().length > 0
 
+// The stacking level the page's styles give an overlay (0 when none).
+function stackLevel (el) {
+  const z = Number.parseInt(el.ownerDocument.defaultView?.getComputedStyle(el).zIndex, 10)
+  return Number.isFinite(z) ? z : 0
+}
+
 /**
  * The surface that owns the keyboard: the command palette when it shows, else
- * the card of the last open overlay in document order, else the last open
- * sheet; null when none is open.
+ * the card of the open overlay drawn on top (the highest stacking level, the
+ * last in document order among equals), else the last open sheet; null when
+ * none is open.
  */
 export function topLayer (doc) {
   const palette = doc.getElementById(COMMAND_PALETTE_ID)
   if (palette && isShown(palette)) return palette
-  const overlays = [...doc.querySelectorAll(OVERLAY_SELECTOR)].filter(o => !o.hidden)
-  if (overlays.length) {
-    const top = overlays[overlays.length - 1]
-    return top.querySelector('.pp-card, .surface') || top
+  // Overlays made by script come after the page's own in the document, yet
+  // the shared question and the error dialog are drawn above them: the
+  // stacking decides, so Tab and Escape follow what the author sees on top.
+  let top = null
+  let level = -Infinity
+  for (const o of doc.querySelectorAll(OVERLAY_SELECTOR)) {
+    if (o.hidden) continue
+    const z = stackLevel(o)
+    if (z >= level) {
+      top = o
+      level = z
+    }
   }
+  if (top) return top.querySelector('.pp-card, .surface') || top
   const sheets = doc.querySelectorAll(`${SHEET_SELECTOR}.open`)
   return sheets.length ? sheets[sheets.length - 1] : null
 }
@@ -125,6 +141,9 @@ export function installSurfaces (win = window) {
   installed = { watchSurface }
   return installed
 }
+
+/** True once installSurfaces has run in this page. */
+export const surfacesInstalled = () => installed !== null
 
 /** Watch a sheet or overlay that script created after start-up. */
 export function watchSurface (el) {

@@ -11,104 +11,92 @@ import { ONBOARDING_CSS, ONBOARDING_STYLE_ID } from './onboarding-css.js'
 import { makeGithub } from './github.js'
 import { makeDeviceAuth } from './device-auth.js'
 import { BAKED_CATALOGUE, DEFAULT_THEME, mountThemePicker, fetchLiveCatalogue } from './themes.js'
-import { escapeAttr } from './escape.js'
+import { h, fragment } from '../shared/markup.js'
 
 export const OVERLAY_ID = 'byok-overlay'
 const SIGNUP_URL = 'https://github.com/signup'
 
-const manualFields = () => `
-<div class="byok-field">
-  <label for="byok-owner">GitHub owner / repo</label>
-  <div class="byok-pair">
-    <input id="byok-owner" type="text" placeholder="owner" autocomplete="off" autocapitalize="off" spellcheck="false">
-    <span aria-hidden="true">/</span>
-    <input id="byok-repo" type="text" placeholder="repo" aria-label="Repository" autocomplete="off" autocapitalize="off" spellcheck="false">
-  </div>
-</div>
-<div class="byok-field">
-  <label for="byok-branch">Branch</label>
-  <input id="byok-branch" type="text" placeholder="main" autocomplete="off" autocapitalize="off" spellcheck="false">
-</div>
-<div class="byok-field">
-  <label for="byok-token">GitHub token (fine-grained, contents: read &amp; write)</label>
-  <input id="byok-token" type="password" placeholder="github_pat_…" autocomplete="off" spellcheck="false">
-</div>`
+const NO_SPELL = { autocomplete: 'off', autocapitalize: 'off', spellcheck: 'false' }
+const field = (...children) => h('div', { class: 'byok-field' }, ...children)
+const box = (attrs, ...children) => h('div', { ...attrs, class: 'byok-box' }, ...children)
+const outLink = (attrs, text) => h('a', { ...attrs, target: '_blank', rel: 'noopener noreferrer' }, text)
 
-const options = rows => rows.map(([id, label]) => `<option value="${escapeAttr(id)}">${escapeAttr(label)}</option>`).join('')
+const manualFields = () => fragment(
+  field(
+    h('label', { for: 'byok-owner' }, 'GitHub owner / repo'),
+    h('div', { class: 'byok-pair' },
+      h('input', { id: 'byok-owner', type: 'text', placeholder: 'owner', ...NO_SPELL }),
+      h('span', { 'aria-hidden': 'true' }, '/'),
+      h('input', { id: 'byok-repo', type: 'text', placeholder: 'repo', 'aria-label': 'Repository', ...NO_SPELL }))),
+  field(
+    h('label', { for: 'byok-branch' }, 'Branch'),
+    h('input', { id: 'byok-branch', type: 'text', placeholder: 'main', ...NO_SPELL })),
+  field(
+    h('label', { for: 'byok-token' }, 'GitHub token (fine-grained, contents: read & write)'),
+    h('input', { id: 'byok-token', type: 'password', placeholder: 'github_pat_…', autocomplete: 'off', spellcheck: 'false' })))
 
-const signInBlock = () => `
-<div id="gh-signin">
-  <div id="gh-signedin" class="gh-chip" hidden><span aria-hidden="true">✓</span><span id="gh-signedin-text">Signed in</span></div>
-  <div id="gh-signin-cta">
-    <button id="gh-start" class="btn" type="button">Sign in with GitHub</button>
-    <p class="byok-hint">Recommended — no token to create. GitHub shows a page where you type a short code.</p>
-    <div class="byok-box">
-      <p><strong>No GitHub account? It's free, takes about 2 minutes.</strong></p>
-      <p><a href="${SIGNUP_URL}" target="_blank" rel="noopener noreferrer">Create one (free) →</a></p>
-      <p>It's just where your blog's files live — no coding. Once you've made it, come back here.</p>
-      <p><a id="gh-have-account" class="byok-link" href="#gh-start">I've got one — continue ↑</a></p>
-    </div>
-  </div>
-  <div id="gh-codebox" class="byok-box" hidden>
-    <p>Enter this code on GitHub (copied for you):</p>
-    <div id="gh-code" class="gh-code"></div>
-    <p><a id="gh-open" href="https://github.com/login/device" target="_blank" rel="noopener noreferrer">Open GitHub →</a></p>
-    <p id="gh-poll" class="gh-poll" role="status" aria-live="polite">Waiting for you to authorise…</p>
-  </div>
-  <div id="gh-create" class="byok-box" hidden>
-    <h3 class="byok-h3">Create a new blog</h3>
-    <p>A fresh public repo from the blog template — pick a look and it builds itself. Recommended.</p>
-    <div class="byok-field">
-      <label for="nb-name">Blog name</label>
-      <input id="nb-name" type="text" placeholder="e.g. Second Breakfast" autocomplete="off">
-    </div>
-    <div class="byok-field">
-      <span class="byok-label label" id="nb-theme-label">Theme</span>
-      <div id="nb-theme-picker" aria-labelledby="nb-theme-label"></div>
-      <input id="nb-theme" type="hidden" value="${DEFAULT_THEME}">
-    </div>
-    <div class="byok-field">
-      <label for="nb-core">Hero figure</label>
-      <select id="nb-core">${options(HERO_FIGURES)}</select>
-    </div>
-    <button id="nb-go" class="btn" type="button">Create my blog</button>
-    <p id="nb-status" class="nb-status" role="status" aria-live="polite"></p>
-    <div class="gh-or">or use an existing repo</div>
-  </div>
-  <div id="gh-picker" class="byok-box" hidden>
-    <div class="byok-field">
-      <label for="gh-repo-select">Choose the repo to write to</label>
-      <select id="gh-repo-select"></select>
-    </div>
-    <button id="gh-repo-use" class="btn ghost" type="button">Use this repo &amp; start</button>
-    <p class="byok-hint">Only public repos appear (sign-in grants <code>public_repo</code>). Need a private one? Use a token below.</p>
-  </div>
-  <details class="byok-adv">
-    <summary>Advanced — use a GitHub token instead</summary>
-    ${manualFields()}
-  </details>
-</div>`
+const options = rows => rows.map(([id, label]) => h('option', { value: String(id) }, String(label)))
 
-const cardMarkup = (signInOffered, keeping) => `
-<div class="byok-card" role="dialog" aria-modal="true" aria-labelledby="byok-title">
-  <button id="byok-close" class="byok-close" type="button" aria-label="Close setup" title="Close">×</button>
-  <h2 id="byok-title" class="byok-title">Set up <span class="byok-brand">Quirelle</span></h2>
-  <p class="byok-lead">${escapeAttr(keeping.lead)}</p>
-  <p class="byok-note">${escapeAttr(keeping.note)}</p>
-  ${signInOffered ? signInBlock() : manualFields()}
-  <hr class="byok-sep">
-  <div class="byok-field">
-    <label for="byok-prov">AI provider</label>
-    <select id="byok-prov">${options(AI_PROVIDERS)}</select>
-  </div>
-  <div class="byok-field">
-    <label for="byok-key">AI key <span class="byok-dim">(optional)</span></label>
-    <input id="byok-key" type="password" autocomplete="off" spellcheck="false">
-  </div>
-  <button id="byok-save" class="btn" type="button">Save &amp; start</button>
-  <p id="byok-msg" class="byok-msg" role="alert" aria-live="polite"></p>
-  <p class="byok-hint">You can change these any time in Settings.</p>
-</div>`
+const signInBlock = () => h('div', { id: 'gh-signin' },
+  h('div', { id: 'gh-signedin', class: 'gh-chip', hidden: true },
+    h('span', { 'aria-hidden': 'true' }, '✓'), h('span', { id: 'gh-signedin-text' }, 'Signed in')),
+  h('div', { id: 'gh-signin-cta' },
+    h('button', { id: 'gh-start', class: 'btn', type: 'button' }, 'Sign in with GitHub'),
+    h('p', { class: 'byok-hint' }, 'Recommended — no token to create. GitHub shows a page where you type a short code.'),
+    box({},
+      h('p', null, h('strong', null, 'No GitHub account? It\'s free, takes about 2 minutes.')),
+      h('p', null, outLink({ href: SIGNUP_URL }, 'Create one (free) →')),
+      h('p', null, 'It\'s just where your blog\'s files live — no coding. Once you\'ve made it, come back here.'),
+      h('p', null, h('a', { id: 'gh-have-account', class: 'byok-link', href: '#gh-start' }, 'I\'ve got one — continue ↑')))),
+  box({ id: 'gh-codebox', hidden: true },
+    h('p', null, 'Enter this code on GitHub (copied for you):'),
+    h('div', { id: 'gh-code', class: 'gh-code' }),
+    h('p', null, outLink({ id: 'gh-open', href: 'https://github.com/login/device' }, 'Open GitHub →')),
+    h('p', { id: 'gh-poll', class: 'gh-poll', role: 'status', 'aria-live': 'polite' }, 'Waiting for you to authorise…')),
+  box({ id: 'gh-create', hidden: true },
+    h('h3', { class: 'byok-h3' }, 'Create a new blog'),
+    h('p', null, 'A fresh public repo from the blog template — pick a look and it builds itself. Recommended.'),
+    field(
+      h('label', { for: 'nb-name' }, 'Blog name'),
+      h('input', { id: 'nb-name', type: 'text', placeholder: 'e.g. Second Breakfast', autocomplete: 'off' })),
+    field(
+      h('span', { class: 'byok-label label', id: 'nb-theme-label' }, 'Theme'),
+      h('div', { id: 'nb-theme-picker', 'aria-labelledby': 'nb-theme-label' }),
+      h('input', { id: 'nb-theme', type: 'hidden', value: DEFAULT_THEME })),
+    field(
+      h('label', { for: 'nb-core' }, 'Hero figure'),
+      h('select', { id: 'nb-core' }, options(HERO_FIGURES))),
+    h('button', { id: 'nb-go', class: 'btn', type: 'button' }, 'Create my blog'),
+    h('p', { id: 'nb-status', class: 'nb-status', role: 'status', 'aria-live': 'polite' }),
+    h('div', { class: 'gh-or' }, 'or use an existing repo')),
+  box({ id: 'gh-picker', hidden: true },
+    field(
+      h('label', { for: 'gh-repo-select' }, 'Choose the repo to write to'),
+      h('select', { id: 'gh-repo-select' })),
+    h('button', { id: 'gh-repo-use', class: 'btn ghost', type: 'button' }, 'Use this repo & start'),
+    h('p', { class: 'byok-hint' }, 'Only public repos appear (sign-in grants ', h('code', null, 'public_repo'), '). Need a private one? Use a token below.')),
+  h('details', { class: 'byok-adv' },
+    h('summary', null, 'Advanced — use a GitHub token instead'),
+    manualFields()))
+
+// The lead and note say where this device keeps the secrets; they are built
+// from the store's own description, so they go in as text.
+const cardMarkup = (signInOffered, keeping) => h('div', { class: 'byok-card', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'byok-title' },
+  h('button', { id: 'byok-close', class: 'byok-close', type: 'button', 'aria-label': 'Close setup', title: 'Close' }, '×'),
+  h('h2', { id: 'byok-title', class: 'byok-title' }, 'Set up ', h('span', { class: 'byok-brand' }, 'Quirelle')),
+  h('p', { class: 'byok-lead' }, String(keeping.lead ?? '')),
+  h('p', { class: 'byok-note' }, String(keeping.note ?? '')),
+  signInOffered ? signInBlock() : manualFields(),
+  h('hr', { class: 'byok-sep' }),
+  field(
+    h('label', { for: 'byok-prov' }, 'AI provider'),
+    h('select', { id: 'byok-prov' }, options(AI_PROVIDERS))),
+  field(
+    h('label', { for: 'byok-key' }, 'AI key ', h('span', { class: 'byok-dim' }, '(optional)')),
+    h('input', { id: 'byok-key', type: 'password', autocomplete: 'off', spellcheck: 'false' })),
+  h('button', { id: 'byok-save', class: 'btn', type: 'button' }, 'Save & start'),
+  h('p', { id: 'byok-msg', class: 'byok-msg', role: 'alert', 'aria-live': 'polite' }),
+  h('p', { class: 'byok-hint' }, 'You can change these any time in Settings.'))
 
 function ensureStyle (doc) {
   if (doc.getElementById(ONBOARDING_STYLE_ID)) return
@@ -168,7 +156,7 @@ export function makeOnboarding ({ win, config, refresh, ghClientId = '', relayBa
     ensureStyle(doc)
     const overlay = el(doc, 'div', undefined, 'pp-overlay byok-overlay')
     overlay.id = OVERLAY_ID
-    overlay.innerHTML = cardMarkup(signInOffered, keepingTexts(config.secretStorage?.()))
+    overlay.innerHTML = String(cardMarkup(signInOffered, keepingTexts(config.secretStorage?.())))
     doc.body.appendChild(overlay)
     const $ = id => doc.getElementById(id)
 

@@ -9,10 +9,11 @@ import { MARKUP_TEXTS, markupCases } from '../fixtures/markup/hostile-texts.js'
 import { HOSTILE } from '../fixtures/body/serialise-cases.js'
 
 const CASES_MODULE = '/__test/markup-cases.js'
+const SURFACE_MODULE = '/__test/surface-texts.js'
 let b, sink, cases
 
 before(async () => {
-  b = await startBrowser({ route: sinkRoute, modules: { [CASES_MODULE]: 'tests/fixtures/markup/hostile-texts.js' } })
+  b = await startBrowser({ route: sinkRoute, modules: { [CASES_MODULE]: 'tests/fixtures/markup/hostile-texts.js', [SURFACE_MODULE]: 'tests/fixtures/markup/surface-texts.js' } })
   sink = await openSink(b)
   cases = markupCases()
 })
@@ -27,6 +28,15 @@ test('the builder gives the same markup in Chromium, and Chromium reads each tex
   assert.deepEqual(got.htmls, cases.map(c => c.html))
   const wrong = cases.filter((c, i) => JSON.stringify(got.parsed[i]) !== JSON.stringify(c.expected))
   assert.deepEqual(wrong.map(c => c.title), [], 'texts Chromium did not read back as typed')
+  assert.deepEqual(sink.page.errors, [])
+})
+
+test('the overlays’ and sheets’ texts from the author and the network read back as typed in Chromium', async () => {
+  const got = await sink.page.evaluate(async url => {
+    const { checkSurfaceTexts } = await import(url)
+    return checkSurfaceTexts()
+  }, SURFACE_MODULE)
+  assert.deepEqual(got, { wrong: [], live: 0 })
   assert.deepEqual(sink.page.errors, [])
 })
 

@@ -1,31 +1,49 @@
 // The block picker: the sheet "Add a block", shown as a popover beside its
 // "+" divider on a wide window with a mouse, else as the bottom sheet. A tile
 // closes the picker and then runs its action at the remembered index.
-import { tico, esc } from '../../ui/markup.js'
+import { icon } from '../../ui/markup.js'
+import { h, fragment } from '../../../src/shared/markup.js'
+import { makeSheet } from '../../ui/sheet.js'
 import { pickerPlacement } from './picker-placement.js'
-import { buildPickerSheet } from './picker-sheet.js'
 import { closeOtherSheets } from '../../ui/escape-list.js'
 
 export const PICKER_TEXTS = Object.freeze({ title: 'Add a block', close: 'Close' })
 
+/** The tiles that can run now, as buttons naming their index in `tiles`. */
+export function tilesMarkup (tiles) {
+  return fragment(tiles.map((t, i) => t.available() &&
+    h('button', { type: 'button', class: 'pk-tile', 'data-tile': i }, icon(t.icon), h('span', null, String(t.label ?? '')))))
+}
+
 /**
- * The picker over `win` with `tiles` (insert actions). `watch(el)` hands a
- * surface made here to the surface system. Returns {open(index, anchor), close, isOpen}.
+ * The picker over `win` with `tiles` (insert actions). Returns {open(index, anchor), close, isOpen}.
  */
-export function makeBlockPicker ({ win, tiles, watch }) {
-  const doc = win.document
+export function makeBlockPicker ({ win, tiles }) {
   let index = null
   let scrim = null
   let sheet = null
+  let surface = null
 
   function build () {
-    const built = buildPickerSheet(doc, {
-      id: 'picker', className: 'pk-sheet', title: PICKER_TEXTS.title, closeLabel: PICKER_TEXTS.close,
-      body: { id: 'pickerGrid', className: 'pk-grid' }, onClose: close
+    surface = makeSheet({
+      win,
+      id: 'picker',
+      className: 'pk-sheet',
+      title: PICKER_TEXTS.title,
+      closeLabel: PICKER_TEXTS.close,
+      body: { id: 'pickerGrid', className: 'pk-grid' },
+      // The popover form leaves its placement behind.
+      onClose: () => {
+        sheet.classList.remove('pk-pop')
+        scrim.classList.remove('pk-pop-scrim')
+        sheet.style.removeProperty('left')
+        sheet.style.removeProperty('top')
+        sheet.style.removeProperty('width')
+      }
     })
-    scrim = built.scrim
-    sheet = built.sheet
-    sheet.querySelector('#pickerGrid').addEventListener('click', e => {
+    scrim = surface.scrim
+    sheet = surface.sheet
+    surface.body.addEventListener('click', e => {
       const btn = e.target.closest?.('[data-tile]')
       if (!btn) return
       const tile = tiles[Number(btn.dataset.tile)]
@@ -33,22 +51,14 @@ export function makeBlockPicker ({ win, tiles, watch }) {
       close()
       tile?.insert(at)
     })
-    watch?.(sheet)
   }
 
   function paintTiles () {
-    sheet.querySelector('#pickerGrid').innerHTML = tiles
-      .map((t, i) => (t.available() ? `<button type="button" class="pk-tile" data-tile="${i}">${tico(t.icon)}<span>${esc(t.label)}</span></button>` : ''))
-      .join('')
+    surface.body.innerHTML = String(tilesMarkup(tiles))
   }
 
   function close () {
-    if (!sheet) return
-    sheet.classList.remove('open', 'pk-pop')
-    scrim.classList.remove('open', 'pk-pop-scrim')
-    sheet.style.removeProperty('left')
-    sheet.style.removeProperty('top')
-    sheet.style.removeProperty('width')
+    surface?.close('close')
   }
 
   function open (at = null, anchor = null) {
@@ -69,8 +79,7 @@ export function makeBlockPicker ({ win, tiles, watch }) {
       sheet.style.top = `${place.top}px`
       sheet.style.width = `${place.width}px`
     }
-    sheet.classList.add('open')
-    scrim.classList.add('open')
+    surface.open()
   }
 
   return { open, close, isOpen: () => Boolean(sheet?.classList.contains('open')) }

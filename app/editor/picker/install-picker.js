@@ -6,28 +6,24 @@ import { renderBlocks, canvasEl } from '../canvas.js'
 import { focusBlockField } from '../block-focus.js'
 import { registry, fnOf } from '../../page-registry.js'
 import { api } from '../../page-functions.js'
-import { watchSurface } from '../../ui/surfaces.js'
 import { tico } from '../../ui/markup.js'
 import { makeInsertActions, availableActions } from './insert-actions.js'
 import { makeBlockPicker } from './block-picker.js'
 import { makeTemplatePicker } from './template-picker.js'
 import { makeSlashMenu } from './slash-menu.js'
 
-const watch = el => { try { watchSurface(el) } catch {} }
-
 /** Install over `win` (once, after the editor markup exists). Returns {picker, templates, slash, actions}. */
 export function installPicker (win = window) {
   const doc = win.document
   const { actions, tiles } = makeInsertActions({ addBlock, fnOf, focusBlock: focusBlockField })
-  const picker = makeBlockPicker({ win, tiles, watch })
+  const picker = makeBlockPicker({ win, tiles })
   const templates = makeTemplatePicker({
     win,
     api,
     mkId,
     // The session owns starting a post; until it is on the page no post can start.
     startNewPost: seed => registry.call('startNewPost', [seed], false),
-    openTplLib: () => fnOf('openTplLib'),
-    watch
+    openTplLib: () => fnOf('openTplLib')
   })
   const slash = makeSlashMenu({ win, actions: () => availableActions(actions), blocks, renderBlocks, markDirty })
 

@@ -1,12 +1,20 @@
 // The slash menu: "/" typed into an empty text block lists the insert
 // actions, typing after it filters them, and choosing one puts the new block
 // where the trigger block was.
-import { tico, esc } from '../../ui/markup.js'
+import { icon } from '../../ui/markup.js'
+import { h, fragment } from '../../../src/shared/markup.js'
 import { filterEntries, clampIndex, wrapIndex } from './slash-match.js'
 
 export const SLASH_TEXTS = Object.freeze({ none: 'No matching block' })
 export const SLASH_BLUR_MS = 120
 const MENU_WIDTH_ROOM = 312
+
+/** The menu's options for `shown` actions with `hi` highlighted, or the no-match line. */
+export function slashMenuMarkup (shown, hi) {
+  if (!shown.length) return h('div', { class: 'slash-none' }, SLASH_TEXTS.none)
+  return fragment(shown.map((a, i) => h('div', { class: ['slash-item', i === hi && 'on'], role: 'option', 'aria-selected': String(i === hi), 'data-i': i },
+    icon(a.icon), h('span', null, String(a.label ?? '')))))
+}
 
 const plainText = el => String(el.textContent ?? '').replace(/\u200b/g, '')
 
@@ -40,12 +48,7 @@ export function makeSlashMenu ({ win, actions, blocks, renderBlocks, markDirty }
   }
 
   function paint () {
-    const m = menuEl()
-    if (!state.shown.length) {
-      m.innerHTML = `<div class="slash-none">${esc(SLASH_TEXTS.none)}</div>`
-      return
-    }
-    m.innerHTML = state.shown.map((a, i) => `<div class="slash-item${i === state.hi ? ' on' : ''}" role="option" aria-selected="${i === state.hi}" data-i="${i}">${tico(a.icon)}<span>${esc(a.label)}</span></div>`).join('')
+    menuEl().innerHTML = String(slashMenuMarkup(state.shown, state.hi))
   }
 
   function place (editable) {

@@ -1,57 +1,62 @@
 // The chooser shown when a new post starts: one card per template from
 // GET /templates. A failed or empty read starts a blank post at once, so a
 // new post is never blocked by it.
-import { esc } from '../../ui/markup.js'
+import { h, fragment } from '../../../src/shared/markup.js'
+import { makeSheet } from '../../ui/sheet.js'
 import { templateToDoc } from './template-doc.js'
-import { buildPickerSheet } from './picker-sheet.js'
 import { closeOtherSheets } from '../../ui/escape-list.js'
 
 export const TEMPLATE_TEXTS = Object.freeze({ title: 'Start a new post', loading: 'Loading templates…', close: 'Close' })
 
+/** One card per template, named by its id; names and descriptions come from the repository. */
+export function templateCardsMarkup (templates) {
+  return fragment(templates.map(t => h('button', { type: 'button', class: 'tp-card card', 'data-tpl': String(t.id) },
+    h('strong', null, String(t.name || t.id)),
+    h('span', null, String(t.description || '')))))
+}
+
 /**
  * The chooser over `deps` {win, api, mkId, startNewPost(doc or undefined),
- * openTplLib() → a function of the index or null, watch(el)}.
+ * openTplLib() → a function of the index or null}.
  * Returns {open, close, choose(id)}.
  */
-export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib, watch }) {
+export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib }) {
   const doc = win.document
-  let sheet = null
-  let scrim = null
+  let surface = null
   let templates = []
   // Each opening gets a number; a read answering an older one is dropped.
   let seq = 0
 
   function build () {
-    // Cancelling starts no post.
-    const built = buildPickerSheet(doc, {
-      id: 'tplPicker', className: 'tp-sheet', title: TEMPLATE_TEXTS.title, closeLabel: TEMPLATE_TEXTS.close,
-      body: { id: 'tplPickerList', className: 'tp-list' }, onClose: close
+    surface = makeSheet({
+      win,
+      id: 'tplPicker',
+      className: 'tp-sheet',
+      title: TEMPLATE_TEXTS.title,
+      closeLabel: TEMPLATE_TEXTS.close,
+      body: { id: 'tplPickerList', className: 'tp-list' },
+      // Cancelling starts no post, and a read still under way is dropped.
+      onClose: () => { seq += 1 }
     })
-    scrim = built.scrim
-    sheet = built.sheet
-    sheet.querySelector('#tplPickerList').addEventListener('click', e => {
+    surface.body.addEventListener('click', e => {
       const card = e.target.closest?.('[data-tpl]')
       if (card) choose(card.dataset.tpl)
     })
-    watch?.(sheet)
   }
 
-  const list = () => sheet.querySelector('#tplPickerList')
+  const list = () => surface.body
 
   function close () {
     seq += 1
-    if (!sheet) return
-    sheet.classList.remove('open')
-    scrim.classList.remove('open')
+    surface?.close('close')
   }
 
   async function open () {
     closeOtherSheets('closeTemplatePicker')
-    if (!sheet) build()
+    if (!surface) build()
     const mine = ++seq
-    list().innerHTML = `<p class="tp-loading">${esc(TEMPLATE_TEXTS.loading)}</p>`
-    sheet.classList.add('open')
-    scrim.classList.add('open')
+    list().innerHTML = String(h('p', { class: 'tp-loading' }, TEMPLATE_TEXTS.loading))
+    surface.open()
     let answer
     try {
       answer = await api('/templates')
@@ -65,7 +70,7 @@ export function makeTemplatePicker ({ win, api, mkId, startNewPost, openTplLib, 
       focusTitle(await startNewPost())
       return
     }
-    list().innerHTML = templates.map(t => `<button type="button" class="tp-card card" data-tpl="${esc(t.id)}"><strong>${esc(t.name || t.id)}</strong><span>${esc(t.description || '')}</span></button>`).join('')
+    list().innerHTML = String(templateCardsMarkup(templates))
   }
 
   // A new post starts without a title: the caret waits there.

@@ -6,7 +6,7 @@ import {
   ACCENTS, TEMPLATE_LABELS, VALID_TEMPLATES, flattenTopics, seriesHint, seriesNames,
   seriesPartFrom, templateOf, themeForTemplate, toggledTags
 } from './rail-logic.js'
-import { openSheet, closeSheet, watchSurface } from '../../ui/surfaces.js'
+import { makeSheet } from '../../ui/sheet.js'
 
 // The rail's controls carry these ids; the sheet's twins the same with "m"
 // in front and the next letter capitalised (topicChips → mTopicChips).
@@ -24,6 +24,7 @@ export function makeSettingsRail ({ win, editor, api, markDirty, hooks = {} }) {
   const meta = () => editor.meta
   const hook = name => (typeof hooks[name] === 'function' ? hooks[name] : null)
   let topicsCache = null
+  let settingsSheet = null
 
   function panel (prefix) {
     const id = name => (prefix ? twin(name) : name)
@@ -87,20 +88,15 @@ export function makeSettingsRail ({ win, editor, api, markDirty, hooks = {} }) {
     if (schedule) schedule.before(openBtn)
     else el('editorBar')?.append(openBtn)
 
-    const scrim = doc.createElement('div')
-    scrim.id = 'settingsScrim'
-    scrim.className = 'picker-scrim'
-    scrim.addEventListener('click', closeMobileSettings)
-    const sheet = doc.createElement('div')
-    sheet.id = 'settingsSheet'
-    sheet.className = 'picker-sheet'
-    sheet.setAttribute('role', 'dialog')
-    sheet.setAttribute('aria-labelledby', 'settingsSheetTitle')
-    sheet.innerHTML = '<div class="pp-head"><h2 id="settingsSheetTitle">Post settings</h2><button id="settingsClose" class="pp-x" type="button" aria-label="Close">✕</button></div>'
-    sheet.append(panel('m'))
-    doc.body.append(scrim, sheet)
-    el('settingsClose').addEventListener('click', closeMobileSettings)
-    try { watchSurface(sheet) } catch {}
+    // The phone form: the same panel in the "Post settings" sheet.
+    settingsSheet = makeSheet({
+      win,
+      id: 'settings',
+      titleId: 'settingsSheetTitle',
+      title: 'Post settings',
+      body: panel('m')
+    })
+    const sheet = settingsSheet.sheet
 
     for (const root of [rail, sheet]) wire(root)
   }
@@ -281,13 +277,11 @@ export function makeSettingsRail ({ win, editor, api, markDirty, hooks = {} }) {
   }
 
   function openMobileSettings () {
-    const sheet = el('settingsSheet')
-    if (sheet) openSheet(sheet, el('settingsScrim'))
+    settingsSheet?.open()
   }
 
   function closeMobileSettings () {
-    const sheet = el('settingsSheet')
-    if (sheet) closeSheet(sheet, el('settingsScrim'))
+    settingsSheet?.close('close')
   }
 
   return {

@@ -2,8 +2,9 @@
 // publish and schedule and by hand, listed newest first and restored only
 // after a safety snapshot of the current state was stored.
 import { orderSnapshots, restoredMeta, snapshotTag, SAFETY_LABEL } from './rail-logic.js'
-import { watchSurface } from '../../ui/surfaces.js'
-import { tico } from '../../ui/markup.js'
+import { makeOverlay } from '../../ui/sheet.js'
+import { icon } from '../../ui/markup.js'
+import { h, fragment } from '../../../src/shared/markup.js'
 
 export const HISTORY_TEXTS = Object.freeze({
   needTitle: 'Add a title first — then I can snapshot it',
@@ -33,7 +34,6 @@ export function makeVersionHistory (deps) {
   const doc = win.document
   const el = id => doc.getElementById(id)
   let restoring = false
-  let returnFocus = null
 
   // The publish form carries no date; the post's own date rides along, so a
   // restore can never move a published post to another day.
@@ -66,28 +66,24 @@ export function makeVersionHistory (deps) {
     }
   }
 
+  let surface = null
   function panel () {
-    let overlay = el('historyPanel')
-    if (overlay) return overlay
-    overlay = doc.createElement('div')
-    overlay.id = 'historyPanel'
-    overlay.className = 'pp-overlay'
-    overlay.hidden = true
-    overlay.innerHTML = `<div class="pp-card hist-card" role="dialog" aria-modal="true" aria-labelledby="historyTitle">
-  <div class="pp-head"><h2 id="historyTitle">Version history</h2><button id="historyClose" class="pp-x" type="button" aria-label="Close">✕</button></div>
-  <div class="pp-body"><button id="historySave" class="btn" type="button">${tico('plus')}Save snapshot</button><div id="historyList" class="hist-list"></div></div>
-</div>`
-    doc.body.append(overlay)
-    try { watchSurface(overlay) } catch {}
-    overlay.addEventListener('click', e => { if (e.target === overlay) closeHistory() })
-    el('historyClose').addEventListener('click', closeHistory)
-    el('historySave').addEventListener('click', saveByHand)
-    // The shared dialog takes Escape for itself while it shows, so this only
-    // sees the key when the panel is the top layer.
-    doc.addEventListener('keydown', e => {
-      if (e.key === 'Escape' && !overlay.hidden) closeHistory()
+    if (surface) return surface
+    surface = makeOverlay({
+      win,
+      id: 'historyPanel',
+      cardClass: 'hist-card',
+      title: 'Version history',
+      titleId: 'historyTitle',
+      closeId: 'historyClose',
+      body: {
+        content: fragment(
+          h('button', { id: 'historySave', class: 'btn', type: 'button' }, icon('plus'), 'Save snapshot'),
+          h('div', { id: 'historyList', class: 'hist-list' }))
+      }
     })
-    return overlay
+    el('historySave').addEventListener('click', saveByHand)
+    return surface
   }
 
   function line (text, cls = 'hist-note') {
@@ -150,21 +146,16 @@ export function makeVersionHistory (deps) {
       toast(HISTORY_TEXTS.needSave)
       return false
     }
-    const overlay = panel()
-    returnFocus = doc.activeElement
+    const history = panel()
     el('historyList').replaceChildren(line(HISTORY_TEXTS.loading))
-    overlay.hidden = false
-    win.requestAnimationFrame(() => { if (!overlay.hidden) el('historyClose').focus() })
+    history.open({ focus: () => el('historyClose') })
     await list()
     return true
   }
 
+  // Focus goes back to where it was when the panel opened.
   function closeHistory () {
-    const overlay = el('historyPanel')
-    if (!overlay || overlay.hidden) return
-    overlay.hidden = true
-    if (returnFocus && typeof returnFocus.focus === 'function' && returnFocus.isConnected) returnFocus.focus()
-    returnFocus = null
+    surface?.close('close')
   }
 
   async function saveByHand () {

@@ -7,8 +7,9 @@ import { SAVE_STATES } from './save-states.js'
 import { relTime } from './rel-time.js'
 import { makeWriteQueue } from './write-queue.js'
 import { makeRescueStore } from './rescue.js'
-import { watchSurface } from '../../ui/surfaces.js'
 import { provideAll, caller } from '../../page-registry.js'
+import { makeOverlay } from '../../ui/sheet.js'
+import { h, fragment } from '../../../src/shared/markup.js'
 
 /** The page's one write queue; the conversation store takes the same one. */
 export const writeQueue = makeWriteQueue()
@@ -172,27 +173,52 @@ export function installEditorSession ({ win, editor, page, hooks = {} }) {
   return Object.assign(session, { syncEditorBack })
 }
 
+const recoveries = new WeakMap()
+
+// One recovery dialog per page, built on first use; `ask(resolve)` hands it the next question's answer.
+function recoveryDialog (win) {
+  let dialog = recoveries.get(win)
+  if (dialog) return dialog
+  let settle = null
+  const surface = makeOverlay({
+    win,
+    id: 'recoverDlg',
+    title: '',
+    titleId: 'recoverTitle',
+    closeId: 'recoverX',
+    body: { id: 'recoverText' },
+    foot: fragment(
+      h('button', { id: 'recoverDiscard', class: 'btn danger', type: 'button' }, 'Discard'),
+      h('button', { id: 'recoverKeep', class: 'btn', type: 'button' }, 'Keep')),
+    // Escape, ✕ and the backdrop dismiss: the draft stays.
+    onClose: reason => {
+      const done = settle
+      settle = null
+      done?.(reason === 'keep' || reason === 'discard' ? reason : 'dismiss')
+    }
+  })
+  const doc = win.document
+  doc.getElementById('recoverKeep').addEventListener('click', () => surface.close('keep'))
+  doc.getElementById('recoverDiscard').addEventListener('click', () => surface.close('discard'))
+  dialog = {
+    surface,
+    ask (resolve) {
+      // A question still open is answered as dismissed first, so no caller waits for ever.
+      if (settle) surface.close('dismiss')
+      settle = resolve
+    }
+  }
+  recoveries.set(win, dialog)
+  return dialog
+}
+
 /**
  * The recovery question: "keep", "discard" (the danger button), or
  * "dismiss" for Escape, ✕ or a click beside the card, which keep the draft.
  */
 export function askRecovery (win, { title, lines }) {
   const doc = win.document
-  let overlay = doc.getElementById('recoverDlg')
-  if (!overlay) {
-    overlay = doc.createElement('div')
-    overlay.id = 'recoverDlg'
-    overlay.className = 'pp-overlay'
-    overlay.hidden = true
-    overlay.innerHTML = `<div class="pp-card" role="dialog" aria-modal="true" aria-labelledby="recoverTitle">
-  <div class="pp-head"><h2 id="recoverTitle"></h2><button id="recoverX" class="pp-x" type="button" aria-label="Close">✕</button></div>
-  <div class="pp-body" id="recoverText"></div>
-  <div class="pp-foot"><button id="recoverDiscard" class="btn danger" type="button">Discard</button><button id="recoverKeep" class="btn" type="button">Keep</button></div>
-</div>`
-    doc.body.append(overlay)
-    // Focus hand-over and the Tab trap, as for every overlay made by script.
-    try { watchSurface(overlay) } catch {}
-  }
+  const dialog = recoveryDialog(win)
   doc.getElementById('recoverTitle').textContent = title
   doc.getElementById('recoverText').replaceChildren(...lines.map(line => {
     const p = doc.createElement('p')
@@ -200,28 +226,8 @@ export function askRecovery (win, { title, lines }) {
     return p
   }))
   return new Promise(resolve => {
-    const offs = []
-    const on = (target, type, fn, capture = false) => {
-      target.addEventListener(type, fn, capture)
-      offs.push(() => target.removeEventListener(type, fn, capture))
-    }
-    const settle = answer => {
-      offs.forEach(off => off())
-      overlay.hidden = true
-      resolve(answer)
-    }
-    on(doc.getElementById('recoverKeep'), 'click', () => settle('keep'))
-    on(doc.getElementById('recoverDiscard'), 'click', () => settle('discard'))
-    on(doc.getElementById('recoverX'), 'click', () => settle('dismiss'))
-    on(overlay, 'click', e => { if (e.target === overlay) settle('dismiss') })
-    on(doc, 'keydown', e => {
-      if (e.key !== 'Escape') return
-      e.preventDefault()
-      e.stopImmediatePropagation()
-      settle('dismiss')
-    }, true)
-    overlay.hidden = false
-    win.requestAnimationFrame(() => { if (!overlay.hidden) doc.getElementById('recoverKeep').focus() })
+    dialog.ask(resolve)
+    dialog.surface.open({ focus: () => doc.getElementById('recoverKeep') })
   })
 }
 
