@@ -5,17 +5,7 @@ import { resolveRelayBase } from '../../src/app/relay-base.js'
 import { SERVICE_OBJECTS } from '../../src/app/service-objects.js'
 import { CONFIG_KEY } from '../../src/core/config.js'
 import { makeFakeGithub } from '../fakes/github.js'
-
-function memoryStore (initial = {}) {
-  const data = new Map(Object.entries(initial))
-  return {
-    getItem: k => (data.has(k) ? data.get(k) : null),
-    setItem: (k, v) => { data.set(k, String(v)) },
-    removeItem: k => { data.delete(k) },
-    key: i => [...data.keys()][i] ?? null,
-    get length () { return data.size }
-  }
-}
+import { makeFakeLocalStorage } from '../fakes/local-storage.js'
 
 // A hosted-origin window without a DOM or IndexedDB: the bridges stay off, the
 // database is the memory substitute, and every global set on it is recorded.
@@ -24,7 +14,7 @@ function recordingWindow ({ settings, fetch, href = 'http://127.0.0.1:8080/app/i
   const target = new EventTarget()
   const win = {
     location: { href },
-    localStorage: memoryStore(settings ? { [CONFIG_KEY]: JSON.stringify(settings) } : {}),
+    localStorage: makeFakeLocalStorage(settings ? { [CONFIG_KEY]: JSON.stringify(settings) } : {}),
     fetch: fetch || (async () => { throw new TypeError('no network in this test') }),
     dispatchEvent: e => target.dispatchEvent(e),
     addEventListener: (...a) => target.addEventListener(...a)
