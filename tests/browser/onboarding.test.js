@@ -78,10 +78,18 @@ const colour = (page, sel) => page.$eval(sel, el => getComputedStyle(el).color)
 const shown = (page, sel) => page.$eval(sel, el => !el.hidden && el.getClientRects().length > 0)
 const settings = page => page.evaluate(key => JSON.parse(localStorage.getItem(key) || '{}'), CONFIG_KEY)
 
+// Stops the page's clock before the click that saves: the reload that follows
+// "Saved. Loading…" then waits for reloadsIntoStudio to move the clock, so
+// the message is still there to read however busy the machine is.
+async function holdReload (page) {
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 60000)
+}
+
 async function reloadsIntoStudio (page) {
   const loaded = page.waitForEvent('load')
   await page.clock.fastForward(400)
   await loaded
+  await page.clock.resume()
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1')
   await page.waitForFunction(() => document.getElementById('app')?.hidden === false)
   assert.equal(await page.$('#byok-overlay'), null)
@@ -126,6 +134,7 @@ test('the token road: missing fields, Escape, a refused token, then Save & start
 
   fake.clearRequests()
   await page.fill('#byok-token', 'tok-ada')
+  await holdReload(page)
   await page.click('#byok-save')
   await page.waitForFunction(() => document.getElementById('byok-msg').textContent === 'Saved. Loading…')
   assert.equal(await colour(page, '#byok-msg'), 'rgb(11, 125, 111)')
@@ -177,6 +186,7 @@ test('device sign-in, then an existing public repository', async () => {
   assert.equal(fake.state.tokens.get(signedIn.ghToken), 'ada')
 
   await page.selectOption('#gh-repo-select', 'ada/blog')
+  await holdReload(page)
   await page.click('#gh-repo-use')
   assert.equal(await text(page, '#byok-msg'), 'Saved. Loading…')
   const saved = await settings(page)
