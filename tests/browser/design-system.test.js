@@ -295,7 +295,11 @@ test('the phone keyboard band keeps the edited line above the keyboard and puts 
 
 test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async () => {
   // The one page drawing from the built sprite itself; the others get its subset.
+  // Parsing all 2 MB of it can keep a busy machine's Chromium from reporting
+  // the page loaded for over a minute, and this test waits for exactly that.
   const p = await b.newPage({ fullSprite: true })
+  p.setDefaultTimeout(180000)
+  p.setDefaultNavigationTimeout(180000)
   const sprites = []
   p.on('response', r => { if (new URL(r.url()).pathname === '/icons-sprite.svg') sprites.push(r.body()) })
   const seen = []
@@ -304,7 +308,8 @@ test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async 
   p.on('requestfailed', r => failed.push(r.url()))
   p.on('response', r => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`) })
   for (const route of ['/app/index.html', '/design/gallery.html']) {
-    await p.goto(b.url + route)
+    // Every request of the page has its answer before the next page cancels any.
+    await p.goto(b.url + route, { waitUntil: 'load' })
     await p.waitForFunction(() => document.documentElement.dataset.pageReady === '1')
     await p.evaluate(() => document.fonts.ready)
   }

@@ -82,10 +82,11 @@ export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
   /**
    * A new page whose console errors and page errors are collected in
    * `page.errors`. `fullSprite` gives it the built icon sprite itself rather
-   * than the subset.
+   * than the subset. Its navigations (goto, reload, back, forward) wait for
+   * the document and its scripts unless told otherwise (see waitForDocument).
    */
   async function newPage ({ fullSprite = false } = {}) {
-    const page = await context.newPage()
+    const page = waitForDocument(await context.newPage())
     if (fullSprite) {
       await page.route(`**${ICON_SPRITE}`, r => r.continue({ headers: { ...r.request().headers(), [FULL_SPRITE_HEADER]: '1' } }))
     }
@@ -100,6 +101,24 @@ export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
     await fs.rm(profile, { recursive: true, force: true })
   }
   return { context, url: server.url, server, newPage, close }
+}
+
+// Navigations wait for DOMContentLoaded, when the page's module scripts have
+// run, rather than for "load", which also waits for the icon sprite and the
+// web fonts. The server answers those in milliseconds, but on a busy machine
+// Chromium reports them done long after the page is usable (over a minute
+// for the built sprite), past the 30 s a navigation may take. A test that
+// needs them waits for them: document.fonts.ready, a drawn icon, or
+// waitUntil: 'load' given by hand.
+function waitForDocument (page) {
+  const DOCUMENT = 'domcontentloaded'
+  const goto = page.goto.bind(page)
+  page.goto = (url, options) => goto(url, { waitUntil: DOCUMENT, ...options })
+  for (const name of ['reload', 'goBack', 'goForward']) {
+    const navigate = page[name].bind(page)
+    page[name] = options => navigate({ waitUntil: DOCUMENT, ...options })
+  }
+  return page
 }
 
 /** Open `/app/index.html` (or `urlPath`) and wait until both modules have run. */

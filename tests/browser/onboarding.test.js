@@ -86,7 +86,7 @@ async function holdReload (page) {
 }
 
 async function reloadsIntoStudio (page) {
-  const loaded = page.waitForEvent('load')
+  const loaded = page.waitForEvent('domcontentloaded')
   await page.clock.fastForward(400)
   await loaded
   await page.clock.resume()
@@ -258,7 +258,7 @@ test('device sign-in, then a new blog: a retried name, the live themes, the site
   // Nothing reloads by itself after a new blog; Continue does.
   await page.clock.fastForward(5000)
   assert.ok(await page.$('#nb-continue'))
-  const loaded = page.waitForEvent('load')
+  const loaded = page.waitForEvent('domcontentloaded')
   await page.click('#nb-continue')
   await loaded
   await page.waitForFunction(() => document.getElementById('app')?.hidden === false)
