@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { startBrowser, openStudio, DIST } from './harness.js'
+import { startBrowser, openStudio, answerStudioPage, DIST } from './harness.js'
 import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 
 const FIXTURES = path.resolve(new URL('../fixtures/design', import.meta.url).pathname)
@@ -25,10 +25,8 @@ async function route (req, res) {
     res.writeHead(200, headers).end('<!doctype html><title>blank</title>')
     return true
   }
-  const page = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
   const fragment = await fs.readFile(path.join(FIXTURES, `${m[1]}.html`), 'utf8')
-  res.writeHead(200, headers).end(page.replace('</body>', `${fragment}\n${WITHOUT_ONBOARDING}\n</body>`))
-  return true
+  return answerStudioPage(res, { append: `${fragment}\n${WITHOUT_ONBOARDING}` })
 }
 
 let b
@@ -295,11 +293,7 @@ test('the phone keyboard band keeps the edited line above the keyboard and puts 
 
 test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async () => {
   // The one page drawing from the built sprite itself; the others get its subset.
-  // Parsing all 2 MB of it can keep a busy machine's Chromium from reporting
-  // the page loaded for over a minute, and this test waits for exactly that.
   const p = await b.newPage({ fullSprite: true })
-  p.setDefaultTimeout(180000)
-  p.setDefaultNavigationTimeout(180000)
   const sprites = []
   p.on('response', r => { if (new URL(r.url()).pathname === '/icons-sprite.svg') sprites.push(r.body()) })
   const seen = []

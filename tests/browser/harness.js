@@ -7,6 +7,7 @@ import path from 'node:path'
 import * as esbuild from 'esbuild'
 import { startStaticServer } from '../../scripts/static-server.mjs'
 import { iconSubset } from './icon-subset.js'
+import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 
 export const DIST = path.resolve(new URL('../../dist', import.meta.url).pathname)
 export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium'
@@ -35,6 +36,8 @@ function spriteSubset (root) {
   return subsets.get(root)
 }
 
+const WAIT_LIMIT_MS = 120000
+
 // Bundles made for pages, by entry: the sources do not change while the tests
 // run, so a file starting browser after browser bundles each module once.
 const pageBundles = new Map()
@@ -45,6 +48,32 @@ export async function bundleForPage (entry) {
     entryPoints: [path.join(ROOT, entry)], bundle: true, format: 'esm', target: 'es2022', write: false, logLevel: 'error'
   })
   return out.outputFiles[0].text
+}
+
+/** Answer `res` with the module `entry` (path from the repository root), bundled once per process. */
+export async function answerModule (res, entry) {
+  if (!pageBundles.has(entry)) pageBundles.set(entry, bundleForPage(entry))
+  res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await pageBundles.get(entry))
+  return true
+}
+
+const PAGE_MODULE = 'src="/app/main.js"'
+
+/**
+ * The probe pages: the built studio page (dist/app/index.html) answered
+ * under its own policy, with `module` (a URL path) loaded in place of its
+ * page module /app/main.js and `append` (markup) added at the end of its
+ * body. Returns true, as a route does.
+ */
+export async function answerStudioPage (res, { module, append = '' } = {}) {
+  let html = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
+  if (module) {
+    if (!html.includes(PAGE_MODULE)) throw new Error('the studio page no longer loads /app/main.js')
+    html = html.replace(PAGE_MODULE, `src="${module}"`)
+  }
+  if (append) html = html.replace('</body>', `${append}\n</body>`)
+  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() }).end(html)
+  return true
 }
 
 /**
@@ -59,12 +88,7 @@ export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
   root = path.resolve(root)
   const serve = async (req, res) => {
     const urlPath = new URL(req.url, 'http://x').pathname
-    const entry = modules[urlPath]
-    if (entry) {
-      if (!pageBundles.has(entry)) pageBundles.set(entry, bundleForPage(entry))
-      res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await pageBundles.get(entry))
-      return true
-    }
+    if (modules[urlPath]) return answerModule(res, modules[urlPath])
     if (route && await route(req, res)) return true
     if (urlPath !== ICON_SPRITE || req.method !== 'GET' || req.headers[FULL_SPRITE_HEADER]) return false
     const subset = await spriteSubset(root)
@@ -79,6 +103,11 @@ export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
     headless: true,
     args: CHROMIUM_FLAGS
   })
+  // Waits end as soon as their condition holds; the limit only bounds a real
+  // hang. Playwright's 30 s is less than a busy two-core machine can take to
+  // bring up the studio page, so a slow machine would fail as if broken.
+  context.setDefaultTimeout(WAIT_LIMIT_MS)
+  context.setDefaultNavigationTimeout(WAIT_LIMIT_MS)
   /**
    * A new page whose console errors and page errors are collected in
    * `page.errors`. `fullSprite` gives it the built icon sprite itself rather
