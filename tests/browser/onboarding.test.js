@@ -55,9 +55,14 @@ after(async () => { await b?.close() })
 async function freshStudio (id) {
   clientId = id
   const page = await b.newPage()
+  // Emptied before the first load's scripts run: a studio booting on an
+  // earlier test's settings would check its token while the storage is cleared.
+  await page.addInitScript(() => {
+    if (window !== window.top || sessionStorage.getItem('fresh')) return
+    sessionStorage.setItem('fresh', '1')
+    localStorage.clear()
+  })
   await page.goto(b.url + '/app/index.html')
-  await page.evaluate(() => localStorage.clear())
-  await page.reload()
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1')
   await page.waitForSelector('#byok-overlay')
   return page
