@@ -37,10 +37,9 @@ test('boot publishes the filled service objects in their fixed order, then the r
   const filled = SERVICE_OBJECTS.filter(([, make]) => make).map(([name]) => name)
   assert.deepEqual(sets, [...filled, '__studioApi', '__studioGh'])
   assert.deepEqual(filled.slice(0, 2), ['__studioConfig', '__studioRefresh'])
-  // Objects of subsystems not in this build are absent, not stand-ins.
-  for (const name of ['__studioTour', '__studioQuotes', '__studioCalendar', '__studioShare', '__studioThread', '__studioR2']) {
-    assert.equal(name in win, false, name)
-  }
+  // An object is there exactly when its subsystem is in this build: an empty
+  // slot publishes nothing under its name, never a stand-in.
+  for (const [name, make] of SERVICE_OBJECTS) assert.equal(name in win, make !== null, name)
   assert.equal(typeof win.__studioSanitise, 'function')
   assert.equal(win.__studioSanitise('<b onclick="x()">hi</b><script>bad()</script>').includes('onclick'), false)
   assert.equal(typeof win.__studioDomain.normaliseDomain, 'function')
