@@ -13,18 +13,26 @@ let b
 before(async () => { b = await startBrowser({ route: editorProbeRoute() }) })
 after(async () => { await b?.close() })
 
-/** The page with a new post open in the editor; `clock` pauses page time. */
+const CLOCK_START = Date.UTC(2024, 5, 1, 9)
+
+/**
+ * The page with a new post open in the editor. `clock` pauses page time
+ * before any script runs, so no timer (the autosave, the boot's later steps)
+ * fires unless the test moves the clock.
+ */
 async function openEditor ({ clock = false } = {}) {
   const page = await b.newPage()
   // Nothing leaves the machine.
   await page.route(url => !String(url).startsWith(b.url), r => r.abort())
   await page.addInitScript(s => { localStorage.setItem('brix.studio.config.v1', JSON.stringify(s)) }, READY_SETTINGS)
-  if (clock) await page.clock.install()
+  if (clock) {
+    await page.clock.install({ time: CLOCK_START })
+    await page.clock.pauseAt(CLOCK_START + 1000)
+  }
   await page.goto(b.url + EDITOR_PAGE)
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && window.__editor)
   await page.evaluate(() => window.startNewPost())
   await page.waitForFunction(() => document.body.classList.contains('editor-open') && document.querySelector('#blockList .be-ce'))
-  if (clock) await page.clock.pauseAt(Date.now() + 60000)
   return page
 }
 
