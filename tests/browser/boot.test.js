@@ -30,10 +30,10 @@ beforeEach(() => {
   gh.setRateLimit({ remaining: 5000 })
 })
 
-// Runs in the page before any script: records what boot reaches. Onboarding,
-// the posts loader and the tour are wrapped whether or not their features are
-// in this build (the tour falls back to its two stored flags); the GitHub
-// object's whoami is wrapped so a test can wait for the background check.
+// Runs in the page before any script: records what boot reaches. Onboarding
+// and the posts loader are counted; the tour, while its subsystem is not in
+// this build, is answered from its two stored flags; the GitHub object's
+// whoami is wrapped so a test can wait for the background check.
 function recordBoot () {
   const rec = window.__rec = { onboard: 0, loadPosts: 0, steps: [], whoami: [] }
   const appHidden = () => document.getElementById('app').hidden
