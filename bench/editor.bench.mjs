@@ -2,7 +2,7 @@
 // text block, and a full canvas repaint, beside the same in a one-block post.
 // Prints a table; never fails on a time.
 import { startBrowser } from '../tests/browser/harness.js'
-import { editorProbeRoute, installStandIns, EDITOR_PAGE } from '../tests/browser/editor-probe.js'
+import { editorProbeRoute, EDITOR_PAGE } from '../tests/browser/editor-probe.js'
 import { makeFakeGithub } from '../tests/fakes/github.js'
 
 const KINDS = [
@@ -35,7 +35,6 @@ async function measure (n) {
     ['brix.studio.config.v1', JSON.stringify({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghToken: token })])
   await page.goto(b.url + EDITOR_PAGE)
   await page.waitForFunction(() => window.__editor && document.documentElement.dataset.pageReady === '1')
-  await page.evaluate(installStandIns)
   const repaint = await page.evaluate(async ([blocks, runs]) => {
     const E = window.__editor
     E.sessionEditor.load({ doc: { version: 1, blocks }, meta: E.defaultMeta(), slug: null })

@@ -30,10 +30,10 @@ beforeEach(() => {
   gh.setRateLimit({ remaining: 5000 })
 })
 
-// Runs in the page before any script: records what boot reaches. Onboarding,
-// the posts loader and the tour are wrapped whether or not their features are
-// in this build (the tour falls back to its two stored flags); the GitHub
-// object's whoami is wrapped so a test can wait for the background check.
+// Runs in the page before any script: records what boot reaches. Onboarding
+// and the posts loader are counted; the tour, while its subsystem is not in
+// this build, is answered from its two stored flags; the GitHub object's
+// whoami is wrapped so a test can wait for the background check.
 function recordBoot () {
   const rec = window.__rec = { onboard: 0, loadPosts: 0, steps: [], whoami: [] }
   const appHidden = () => document.getElementById('app').hidden
@@ -103,24 +103,24 @@ const checkSettled = async p => {
 }
 
 test('ready settings reach Home before the GitHub check has answered', async () => {
-  let release
-  const gate = new Promise(resolve => { release = resolve })
-  const off = gh.onRequest(async r => { if (r.method === 'GET' && r.route === '/user') await gate })
+  const check = gh.hold({ method: 'GET', path: '/user' })
   try {
     const p = await openProbe(b, { init: recordBoot })
     await p.waitForFunction(() => !document.getElementById('app').hidden)
+    // The page has sent the check; the fake may see it a moment after Home shows.
+    await check.arrived
     const pending = gh.requests.filter(r => r.method === 'GET' && r.route === '/user')
-    assert.equal(pending.length, 1, 'the token check has started')
+    assert.equal(pending.length, 1, 'the token check has started, once')
     assert.equal(pending[0].status, null, 'and GitHub has not answered it yet')
     assert.deepEqual(await studio(p), HOME)
-    release()
+    check.release()
     assert.equal(await checkSettled(p), 'ok')
     assert.deepEqual(await studio(p), HOME)
+    assert.equal(gh.requests.filter(r => r.method === 'GET' && r.route === '/user').length, 1, 'and it is not repeated')
     assert.deepEqual(scriptErrors(p), [])
     await p.close()
   } finally {
-    release()
-    off()
+    check.release()
   }
 })
 

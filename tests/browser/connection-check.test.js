@@ -63,7 +63,7 @@ async function refusedWith (page, values) {
 /** Save & start that succeeds: the page reloads into the studio. */
 async function savesAndReloads (page, values) {
   await fillSetup(page, values)
-  const loaded = page.waitForEvent('load')
+  const loaded = page.waitForEvent('domcontentloaded')
   await page.click('#byok-save')
   await loaded
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && document.getElementById('app')?.hidden === false)

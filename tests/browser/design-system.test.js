@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { startBrowser, openStudio, DIST } from './harness.js'
+import { startBrowser, openStudio, answerStudioPage, DIST } from './harness.js'
 import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 
 const FIXTURES = path.resolve(new URL('../fixtures/design', import.meta.url).pathname)
@@ -25,10 +25,8 @@ async function route (req, res) {
     res.writeHead(200, headers).end('<!doctype html><title>blank</title>')
     return true
   }
-  const page = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
   const fragment = await fs.readFile(path.join(FIXTURES, `${m[1]}.html`), 'utf8')
-  res.writeHead(200, headers).end(page.replace('</body>', `${fragment}\n${WITHOUT_ONBOARDING}\n</body>`))
-  return true
+  return answerStudioPage(res, { append: `${fragment}\n${WITHOUT_ONBOARDING}` })
 }
 
 let b
@@ -306,7 +304,8 @@ test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async 
   p.on('requestfailed', r => failed.push(r.url()))
   p.on('response', r => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`) })
   for (const route of ['/app/index.html', '/design/gallery.html']) {
-    await p.goto(b.url + route)
+    // Every request of the page has its answer before the next page cancels any.
+    await p.goto(b.url + route, { waitUntil: 'load' })
     await p.waitForFunction(() => document.documentElement.dataset.pageReady === '1')
     await p.evaluate(() => document.fonts.ready)
   }

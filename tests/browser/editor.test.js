@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { startBrowser } from './harness.js'
-import { editorProbeRoute, installStandIns, EDITOR_PAGE } from './editor-probe.js'
+import { editorProbeRoute, EDITOR_PAGE } from './editor-probe.js'
 import { makeFakeGithub } from '../fakes/github.js'
 
 const CONFIG_KEY = 'brix.studio.config.v1'
@@ -28,7 +28,6 @@ async function openEditor (blocks, meta = {}) {
     [CONFIG_KEY, JSON.stringify({ mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghToken: token })])
   await page.goto(b.url + EDITOR_PAGE)
   await page.waitForFunction(() => window.__editor && document.documentElement.dataset.pageReady === '1')
-  await page.evaluate(installStandIns)
   await load(page, blocks, meta)
   return page
 }
@@ -364,7 +363,8 @@ test('the live preview: the whole post in a sandboxed frame styled by /preview.c
       { id: 'r', type: 'raw', content: '<div id="probe"></div><script>var o = {}; try { o.parent = String(parent.document.title) } catch (e) { o.parent = "blocked" } o.origin = self.origin; document.getElementById("probe").textContent = JSON.stringify(o)</script>' }
     ], { title: 'My post', theme: 'parchment' })
     await page.click('#previewBtn')
-    const sandbox = await page.$eval('#previewSheet iframe.pv-iframe', f => f.getAttribute('sandbox'))
+    // The frame is built once the preview is; the locator waits for it.
+    const sandbox = await page.locator('#previewSheet iframe.pv-iframe').getAttribute('sandbox')
     assert.equal(sandbox, 'allow-scripts allow-popups')
     assert.equal(await page.$$eval('#previewSheet iframe', fs => fs.length), 1)
     const frame = page.frameLocator('#previewSheet iframe.pv-iframe')

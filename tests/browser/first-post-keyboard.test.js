@@ -57,7 +57,7 @@ test('from setup to a published post with the keyboard alone', async () => {
   await page.keyboard.type('tok-ada')
   await tabTo(page, a => a.id === 'byok-save')
   await shot('setup')
-  const reloaded = page.waitForEvent('load')
+  const reloaded = page.waitForEvent('domcontentloaded')
   await page.keyboard.press('Enter')
   await reloaded
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && document.getElementById('v-getting-started')?.classList.contains('on'))

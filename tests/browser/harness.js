@@ -7,6 +7,7 @@ import path from 'node:path'
 import * as esbuild from 'esbuild'
 import { startStaticServer } from '../../scripts/static-server.mjs'
 import { iconSubset } from './icon-subset.js'
+import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 
 export const DIST = path.resolve(new URL('../../dist', import.meta.url).pathname)
 export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium'
@@ -35,6 +36,8 @@ function spriteSubset (root) {
   return subsets.get(root)
 }
 
+const WAIT_LIMIT_MS = 120000
+
 // Bundles made for pages, by entry: the sources do not change while the tests
 // run, so a file starting browser after browser bundles each module once.
 const pageBundles = new Map()
@@ -45,6 +48,32 @@ export async function bundleForPage (entry) {
     entryPoints: [path.join(ROOT, entry)], bundle: true, format: 'esm', target: 'es2022', write: false, logLevel: 'error'
   })
   return out.outputFiles[0].text
+}
+
+/** Answer `res` with the module `entry` (path from the repository root), bundled once per process. */
+export async function answerModule (res, entry) {
+  if (!pageBundles.has(entry)) pageBundles.set(entry, bundleForPage(entry))
+  res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await pageBundles.get(entry))
+  return true
+}
+
+const PAGE_MODULE = 'src="/app/main.js"'
+
+/**
+ * The probe pages: the built studio page (dist/app/index.html) answered
+ * under its own policy, with `module` (a URL path) loaded in place of its
+ * page module /app/main.js and `append` (markup) added at the end of its
+ * body. Returns true, as a route does.
+ */
+export async function answerStudioPage (res, { module, append = '' } = {}) {
+  let html = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
+  if (module) {
+    if (!html.includes(PAGE_MODULE)) throw new Error('the studio page no longer loads /app/main.js')
+    html = html.replace(PAGE_MODULE, `src="${module}"`)
+  }
+  if (append) html = html.replace('</body>', `${append}\n</body>`)
+  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() }).end(html)
+  return true
 }
 
 /**
@@ -59,12 +88,7 @@ export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
   root = path.resolve(root)
   const serve = async (req, res) => {
     const urlPath = new URL(req.url, 'http://x').pathname
-    const entry = modules[urlPath]
-    if (entry) {
-      if (!pageBundles.has(entry)) pageBundles.set(entry, bundleForPage(entry))
-      res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(await pageBundles.get(entry))
-      return true
-    }
+    if (modules[urlPath]) return answerModule(res, modules[urlPath])
     if (route && await route(req, res)) return true
     if (urlPath !== ICON_SPRITE || req.method !== 'GET' || req.headers[FULL_SPRITE_HEADER]) return false
     const subset = await spriteSubset(root)
@@ -79,13 +103,19 @@ export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
     headless: true,
     args: CHROMIUM_FLAGS
   })
+  // Waits end as soon as their condition holds; the limit only bounds a real
+  // hang. Playwright's 30 s is less than a busy two-core machine can take to
+  // bring up the studio page, so a slow machine would fail as if broken.
+  context.setDefaultTimeout(WAIT_LIMIT_MS)
+  context.setDefaultNavigationTimeout(WAIT_LIMIT_MS)
   /**
    * A new page whose console errors and page errors are collected in
    * `page.errors`. `fullSprite` gives it the built icon sprite itself rather
-   * than the subset.
+   * than the subset. Its navigations (goto, reload, back, forward) wait for
+   * the document and its scripts unless told otherwise (see waitForDocument).
    */
   async function newPage ({ fullSprite = false } = {}) {
-    const page = await context.newPage()
+    const page = waitForDocument(await context.newPage())
     if (fullSprite) {
       await page.route(`**${ICON_SPRITE}`, r => r.continue({ headers: { ...r.request().headers(), [FULL_SPRITE_HEADER]: '1' } }))
     }
@@ -100,6 +130,24 @@ export async function startBrowser ({ route, root = DIST, modules = {} } = {}) {
     await fs.rm(profile, { recursive: true, force: true })
   }
   return { context, url: server.url, server, newPage, close }
+}
+
+// Navigations wait for DOMContentLoaded, when the page's module scripts have
+// run, rather than for "load", which also waits for the icon sprite and the
+// web fonts. The server answers those in milliseconds, but on a busy machine
+// Chromium reports them done long after the page is usable (over a minute
+// for the built sprite), past the 30 s a navigation may take. A test that
+// needs them waits for them: document.fonts.ready, a drawn icon, or
+// waitUntil: 'load' given by hand.
+function waitForDocument (page) {
+  const DOCUMENT = 'domcontentloaded'
+  const goto = page.goto.bind(page)
+  page.goto = (url, options) => goto(url, { waitUntil: DOCUMENT, ...options })
+  for (const name of ['reload', 'goBack', 'goForward']) {
+    const navigate = page[name].bind(page)
+    page[name] = options => navigate({ waitUntil: DOCUMENT, ...options })
+  }
+  return page
 }
 
 /** Open `/app/index.html` (or `urlPath`) and wait until both modules have run. */

@@ -55,9 +55,14 @@ after(async () => { await b?.close() })
 async function freshStudio (id) {
   clientId = id
   const page = await b.newPage()
+  // Emptied before the first load's scripts run: a studio booting on an
+  // earlier test's settings would check its token while the storage is cleared.
+  await page.addInitScript(() => {
+    if (window !== window.top || sessionStorage.getItem('fresh')) return
+    sessionStorage.setItem('fresh', '1')
+    localStorage.clear()
+  })
   await page.goto(b.url + '/app/index.html')
-  await page.evaluate(() => localStorage.clear())
-  await page.reload()
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1')
   await page.waitForSelector('#byok-overlay')
   return page
@@ -78,10 +83,18 @@ const colour = (page, sel) => page.$eval(sel, el => getComputedStyle(el).color)
 const shown = (page, sel) => page.$eval(sel, el => !el.hidden && el.getClientRects().length > 0)
 const settings = page => page.evaluate(key => JSON.parse(localStorage.getItem(key) || '{}'), CONFIG_KEY)
 
+// Stops the page's clock before the click that saves: the reload that follows
+// "Saved. Loading…" then waits for reloadsIntoStudio to move the clock, so
+// the message is still there to read however busy the machine is.
+async function holdReload (page) {
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 60000)
+}
+
 async function reloadsIntoStudio (page) {
-  const loaded = page.waitForEvent('load')
+  const loaded = page.waitForEvent('domcontentloaded')
   await page.clock.fastForward(400)
   await loaded
+  await page.clock.resume()
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1')
   await page.waitForFunction(() => document.getElementById('app')?.hidden === false)
   assert.equal(await page.$('#byok-overlay'), null)
@@ -126,6 +139,7 @@ test('the token road: missing fields, Escape, a refused token, then Save & start
 
   fake.clearRequests()
   await page.fill('#byok-token', 'tok-ada')
+  await holdReload(page)
   await page.click('#byok-save')
   await page.waitForFunction(() => document.getElementById('byok-msg').textContent === 'Saved. Loading…')
   assert.equal(await colour(page, '#byok-msg'), 'rgb(11, 125, 111)')
@@ -177,6 +191,7 @@ test('device sign-in, then an existing public repository', async () => {
   assert.equal(fake.state.tokens.get(signedIn.ghToken), 'ada')
 
   await page.selectOption('#gh-repo-select', 'ada/blog')
+  await holdReload(page)
   await page.click('#gh-repo-use')
   assert.equal(await text(page, '#byok-msg'), 'Saved. Loading…')
   const saved = await settings(page)
@@ -248,7 +263,7 @@ test('device sign-in, then a new blog: a retried name, the live themes, the site
   // Nothing reloads by itself after a new blog; Continue does.
   await page.clock.fastForward(5000)
   assert.ok(await page.$('#nb-continue'))
-  const loaded = page.waitForEvent('load')
+  const loaded = page.waitForEvent('domcontentloaded')
   await page.click('#nb-continue')
   await loaded
   await page.waitForFunction(() => document.getElementById('app')?.hidden === false)

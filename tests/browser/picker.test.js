@@ -3,69 +3,36 @@
 // editors and the real editor session, wired as the page wires them.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import fs from 'node:fs/promises'
-import path from 'node:path'
-import * as esbuild from 'esbuild'
-import { startBrowser, DIST } from './harness.js'
-import { contentSecurityPolicy } from '../../scripts/policy.mjs'
+import { startBrowser } from './harness.js'
+import { editorProbeRoute, EDITOR_PAGE } from './editor-probe.js'
 import { READY_SETTINGS } from './studio-probe.js'
 import { HOSTILE } from '../fixtures/body/serialise-cases.js'
 
-const HERE = path.dirname(new URL(import.meta.url).pathname)
-const PAGE = '/app/picker-probe.html'
-const PROBE = '/__test/picker-probe.js'
-const PROBE_SOURCE = `
-import '../../app/main.js'
-import * as editor from '../../app/editor/index.js'
-import { installTextEditors } from '../../app/editor/text/install-text-editors.js'
-import { installEditorSession } from '../../app/editor/session/session-page.js'
-import { sessionEditor } from '../../app/editor/session-adapter.js'
-import { mintPostSession } from '../../app/views/post-session.js'
-import * as pf from '../../app/page-functions.js'
-// Wired as the page module wires them, unless it already has.
-if (typeof window.sanitiseHtml !== 'function') installTextEditors(window)
-if (typeof window.startNewPost !== 'function') {
-  const page = { api: pf.api, toast: pf.toast, showError: pf.showError, brixConfirm: pf.brixConfirm, go: pf.go, setEditorSection: pf.setEditorSection, mintPostSession }
-  installEditorSession({ win: window, editor: sessionEditor, page, hooks: { updateWordCount: () => window.updateWordCount() } })
-}
-editor.renderBlocks()
-window.__editor = editor
-window.__session = true
-`
+let b
 
-let b, bundle
-
-function route (req, res) {
-  const p = new URL(req.url, 'http://x').pathname
-  if (p === PROBE) {
-    bundle ??= esbuild.build({ stdin: { contents: PROBE_SOURCE, resolveDir: HERE, loader: 'js' }, bundle: true, format: 'esm', target: 'es2022', write: false, logLevel: 'error' })
-      .then(out => out.outputFiles[0].text)
-    return bundle.then(text => { res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' }).end(text); return true })
-  }
-  if (p !== PAGE) return false
-  return fs.readFile(path.join(DIST, 'app/index.html'), 'utf8').then(html => {
-    if (!html.includes('src="/app/main.js"')) throw new Error('the studio page no longer loads /app/main.js')
-    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() })
-      .end(html.replace('src="/app/main.js"', `src="${PROBE}"`))
-    return true
-  })
-}
-
-before(async () => { b = await startBrowser({ route }) })
+before(async () => { b = await startBrowser({ route: editorProbeRoute() }) })
 after(async () => { await b?.close() })
 
-/** The page with a new post open in the editor; `clock` pauses page time. */
+const CLOCK_START = Date.UTC(2024, 5, 1, 9)
+
+/**
+ * The page with a new post open in the editor. `clock` pauses page time
+ * before any script runs, so no timer (the autosave, the boot's later steps)
+ * fires unless the test moves the clock.
+ */
 async function openEditor ({ clock = false } = {}) {
   const page = await b.newPage()
   // Nothing leaves the machine.
   await page.route(url => !String(url).startsWith(b.url), r => r.abort())
   await page.addInitScript(s => { localStorage.setItem('brix.studio.config.v1', JSON.stringify(s)) }, READY_SETTINGS)
-  if (clock) await page.clock.install()
-  await page.goto(b.url + PAGE)
-  await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && window.__session)
+  if (clock) {
+    await page.clock.install({ time: CLOCK_START })
+    await page.clock.pauseAt(CLOCK_START + 1000)
+  }
+  await page.goto(b.url + EDITOR_PAGE)
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === '1' && window.__editor)
   await page.evaluate(() => window.startNewPost())
   await page.waitForFunction(() => document.body.classList.contains('editor-open') && document.querySelector('#blockList .be-ce'))
-  if (clock) await page.clock.pauseAt(Date.now() + 60000)
   return page
 }
 

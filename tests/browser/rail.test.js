@@ -4,23 +4,26 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { startBrowser } from './harness.js'
-import { editorProbeRoute, EDITOR_PAGE } from './editor-probe.js'
-import { READY_SETTINGS } from './studio-probe.js'
+import { editorProbeRoute, openEditorPage, READY_SETTINGS } from './real-editor.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { blogFiles } from '../fixtures/router/blog.js'
 
 let b, page
 
 // The device's store refusing one write, the safety snapshot of a restore,
-// while window.__failSafety is set.
+// while window.__failSafety is set. It wraps whatever the page publishes as
+// its API, the screen recorder's wrapper included.
 function refuseSafetySnapshot () {
-  let real
+  const recorded = Object.getOwnPropertyDescriptor(window, '__studioApi')
   Object.defineProperty(window, '__studioApi', {
     configurable: true,
-    get: () => real && ((path, opts) => (window.__failSafety && opts?.method === 'POST' && opts.body?.label === 'Before restore'
-      ? Promise.reject(Object.assign(new Error('The device storage is full.'), { status: 507 }))
-      : real(path, opts))),
-    set: fn => { real = fn }
+    get: () => {
+      const real = recorded.get()
+      return real && ((path, opts) => (window.__failSafety && opts?.method === 'POST' && opts.body?.label === 'Before restore'
+        ? Promise.reject(Object.assign(new Error('The device storage is full.'), { status: 507 }))
+        : real(path, opts)))
+    },
+    set: recorded.set
   })
 }
 
@@ -30,12 +33,9 @@ before(async () => {
   fake.addRepo({ owner: 'ada', name: 'blog', files: blogFiles() })
   b = await startBrowser({ route: editorProbeRoute() })
   await fake.routeContext(b.context)
-  page = await b.newPage()
-  await page.setViewportSize({ width: 1280, height: 900 })
-  await page.addInitScript(s => localStorage.setItem('brix.studio.config.v1', JSON.stringify(s)), READY_SETTINGS)
-  await page.addInitScript(refuseSafetySnapshot)
-  await page.goto(b.url + EDITOR_PAGE)
-  await page.waitForFunction(() => window.__editor && document.documentElement.dataset.pageReady === '1')
+  // The page's clock is paused: the autosave runs only when a test moves it,
+  // so "Unsaved changes" can be read however busy the machine is.
+  page = await openEditorPage(b, { init: refuseSafetySnapshot })
   assert.equal(await page.evaluate(() => window.openBlockEditor('trip')), true)
   await page.waitForSelector('#editorRail [data-tpl="parchment"]', { state: 'visible' })
 })

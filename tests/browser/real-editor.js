@@ -33,12 +33,17 @@ function recordScreen () {
   })
 }
 
-/** Open the real editor page in `b` (started with editorProbeRoute); `open(page)` runs once it is ready. */
-export async function openEditorPage (b, { seed = true } = {}) {
+/**
+ * Open the real editor page in `b` (started with editorProbeRoute). `seed`
+ * stores READY_SETTINGS first; `init` runs in the page before its scripts,
+ * after the screen recorder.
+ */
+export async function openEditorPage (b, { seed = true, init } = {}) {
   const page = await b.newPage()
   await page.setViewportSize({ width: 1280, height: 900 })
   if (seed) await page.addInitScript(s => localStorage.setItem('brix.studio.config.v1', JSON.stringify(s)), READY_SETTINGS)
   await page.addInitScript(recordScreen)
+  if (init) await page.addInitScript(init)
   await page.clock.install()
   await page.goto(b.url + EDITOR_PAGE)
   await waitReady(page)

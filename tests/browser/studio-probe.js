@@ -3,23 +3,18 @@
 // modules), plus a test sheet, served under the page's own policy.
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { DIST, startBrowser } from './harness.js'
-import { contentSecurityPolicy } from '../../scripts/policy.mjs'
+import { startBrowser, answerStudioPage } from './harness.js'
 
 const FIXTURES = path.resolve(new URL('../fixtures/app', import.meta.url).pathname)
 export const PROBE_PAGE = '/app/probe.html'
-export const PROBE_MODULES = Object.freeze({ '/test/probe.js': 'tests/fixtures/app/probe.js' })
+const PROBE = '/test/probe.js'
+export const PROBE_MODULES = Object.freeze({ [PROBE]: 'tests/fixtures/app/probe.js' })
 
 /** A route answering the probe page, then handing every other request to `next` (a fake's handler). */
 export function probeRoute (next) {
   return async (req, res) => {
     if (new URL(req.url, 'http://x').pathname !== PROBE_PAGE) return next ? next(req, res) : false
-    const html = await fs.readFile(path.join(DIST, 'app/index.html'), 'utf8')
-    if (!html.includes('src="/app/main.js"')) throw new Error('the studio page no longer loads /app/main.js')
-    const sheet = await fs.readFile(path.join(FIXTURES, 'sheet.html'), 'utf8')
-    const page = html.replace('src="/app/main.js"', 'src="/test/probe.js"').replace('</body>', `${sheet}\n</body>`)
-    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() }).end(page)
-    return true
+    return answerStudioPage(res, { module: PROBE, append: await fs.readFile(path.join(FIXTURES, 'sheet.html'), 'utf8') })
   }
 }
 

@@ -2,23 +2,10 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeConfig, CONFIG_KEY, STORAGE_FULL_EVENT, isQuotaError } from '../../src/core/config.js'
 
-// A localStorage-shaped store; `failWith` makes the next setItem throw.
-function makeStore (initial) {
-  const map = new Map()
-  if (initial !== undefined) map.set(CONFIG_KEY, initial)
-  return {
-    map,
-    failWith: null,
-    getItem: k => (map.has(k) ? map.get(k) : null),
-    setItem (k, v) {
-      if (this.failWith) throw this.failWith
-      map.set(k, String(v))
-    },
-    removeItem: k => map.delete(k),
-    key: i => [...map.keys()][i] ?? null,
-    get length () { return map.size }
-  }
-}
+import { makeFakeLocalStorage, makeBlockedLocalStorage } from '../fakes/local-storage.js'
+
+// A store holding `text` as the stored settings (none when undefined).
+const makeStore = text => makeFakeLocalStorage(text === undefined ? {} : { [CONFIG_KEY]: text })
 
 const setup = initial => {
   const store = makeStore(initial === undefined ? undefined : JSON.stringify(initial))
@@ -199,6 +186,5 @@ test('without any local storage reads give defaults and writes are lost without 
   config.saveDeviceAuth({ token: 't' })
   assert.equal(config.isReady(), false)
   assert.deepEqual(config.all(), {})
-  const throwing = { getItem () { throw new Error('SecurityError') }, setItem () {}, removeItem () {}, key: () => null, length: 0 }
-  assert.deepEqual(makeConfig(throwing).getGithub().branch, 'main')
+  assert.deepEqual(makeConfig(makeBlockedLocalStorage()).getGithub().branch, 'main')
 })

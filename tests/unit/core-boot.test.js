@@ -5,17 +5,7 @@ import { resolveRelayBase } from '../../src/app/relay-base.js'
 import { SERVICE_OBJECTS } from '../../src/app/service-objects.js'
 import { CONFIG_KEY } from '../../src/core/config.js'
 import { makeFakeGithub } from '../fakes/github.js'
-
-function memoryStore (initial = {}) {
-  const data = new Map(Object.entries(initial))
-  return {
-    getItem: k => (data.has(k) ? data.get(k) : null),
-    setItem: (k, v) => { data.set(k, String(v)) },
-    removeItem: k => { data.delete(k) },
-    key: i => [...data.keys()][i] ?? null,
-    get length () { return data.size }
-  }
-}
+import { makeFakeLocalStorage } from '../fakes/local-storage.js'
 
 // A hosted-origin window without a DOM or IndexedDB: the bridges stay off, the
 // database is the memory substitute, and every global set on it is recorded.
@@ -24,7 +14,7 @@ function recordingWindow ({ settings, fetch, href = 'http://127.0.0.1:8080/app/i
   const target = new EventTarget()
   const win = {
     location: { href },
-    localStorage: memoryStore(settings ? { [CONFIG_KEY]: JSON.stringify(settings) } : {}),
+    localStorage: makeFakeLocalStorage(settings ? { [CONFIG_KEY]: JSON.stringify(settings) } : {}),
     fetch: fetch || (async () => { throw new TypeError('no network in this test') }),
     dispatchEvent: e => target.dispatchEvent(e),
     addEventListener: (...a) => target.addEventListener(...a)
@@ -47,10 +37,9 @@ test('boot publishes the filled service objects in their fixed order, then the r
   const filled = SERVICE_OBJECTS.filter(([, make]) => make).map(([name]) => name)
   assert.deepEqual(sets, [...filled, '__studioApi', '__studioGh'])
   assert.deepEqual(filled.slice(0, 2), ['__studioConfig', '__studioRefresh'])
-  // Objects of subsystems not in this build are absent, not stand-ins.
-  for (const name of ['__studioTour', '__studioQuotes', '__studioCalendar', '__studioShare', '__studioThread', '__studioR2']) {
-    assert.equal(name in win, false, name)
-  }
+  // An object is there exactly when its subsystem is in this build: an empty
+  // slot publishes nothing under its name, never a stand-in.
+  for (const [name, make] of SERVICE_OBJECTS) assert.equal(name in win, make !== null, name)
   assert.equal(typeof win.__studioSanitise, 'function')
   assert.equal(win.__studioSanitise('<b onclick="x()">hi</b><script>bad()</script>').includes('onclick'), false)
   assert.equal(typeof win.__studioDomain.normaliseDomain, 'function')

@@ -5,16 +5,8 @@ import assert from 'node:assert/strict'
 import { schemeAtLoad } from '../../app/ui/theme.js'
 import { keyboardHeight, caretScrollDelta } from '../../app/ui/keyboard-band.js'
 import { tico, esc } from '../../app/ui/markup.js'
+import { makeFakeLocalStorage, makeBlockedLocalStorage } from '../fakes/local-storage.js'
 
-const memoryStorage = (entries = {}) => {
-  const m = new Map(Object.entries(entries))
-  return {
-    getItem: k => m.has(k) ? m.get(k) : null,
-    setItem: (k, v) => { m.set(k, String(v)) },
-    removeItem: k => { m.delete(k) },
-    dump: () => Object.fromEntries(m)
-  }
-}
 
 test('the scheme at load migrates each old choice once', async t => {
   const done = { 'brix-theme-v2': '1', 'brix-theme-v3': '1' }
@@ -29,7 +21,7 @@ test('the scheme at load migrates each old choice once', async t => {
   ]
   for (const c of cases) {
     await t.test(c.title, () => {
-      const s = memoryStorage(c.stored)
+      const s = makeFakeLocalStorage(c.stored)
       assert.equal(schemeAtLoad(s), c.scheme)
       assert.deepEqual(s.dump(), c.after)
       // Running again (the next load) changes nothing.
@@ -40,8 +32,7 @@ test('the scheme at load migrates each old choice once', async t => {
 })
 
 test('blocked storage still gives the default scheme', () => {
-  const blocked = { getItem () { throw new Error('SecurityError') }, setItem () { throw new Error('SecurityError') }, removeItem () { throw new Error('SecurityError') } }
-  assert.equal(schemeAtLoad(blocked), 'light')
+  assert.equal(schemeAtLoad(makeBlockedLocalStorage()), 'light')
   assert.equal(schemeAtLoad(null), 'light')
 })
 

@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeDevice, makeTab } from '../fixtures/session/session-rig.js'
 import { makeRescueStore, RESCUE_PREFIX } from '../../app/editor/session/rescue.js'
-import { memoryStore } from '../fixtures/router/fakes.js'
+import { makeFakeLocalStorage } from '../fakes/local-storage.js'
 
 const type = (tab, html) => {
   tab.editor.state.doc.blocks[0].html = html
@@ -34,7 +34,7 @@ test('the next page stores what a closed page could not, where it belongs', asyn
   ]
   for (const c of cases) {
     const device = makeDevice()
-    const store = memoryStore({})
+    const store = makeFakeLocalStorage()
     await c.before?.(device)
     const closing = makeTab(device, { rescue: makeRescueStore(store), tabId: 'closing' })
     await c.setup(closing)
@@ -53,7 +53,7 @@ test('the next page stores what a closed page could not, where it belongs', asyn
 
 test('a rescued copy never replaces work saved after it, and a page that lived on drops its copy', async () => {
   const device = makeDevice()
-  const store = memoryStore({})
+  const store = makeFakeLocalStorage()
   const first = makeTab(device, { rescue: makeRescueStore(store), tabId: 'first' })
   await first.session.openBlockEditor('trip')
   type(first, 'rescued then outdone')

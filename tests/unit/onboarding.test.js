@@ -10,14 +10,10 @@ import { makeGithub } from '../../src/core/github.js'
 import { makeDeviceAuth } from '../../src/core/device-auth.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { makeFakeRelay } from '../fakes/relay.js'
+import { makeFakeLocalStorage } from '../fakes/local-storage.js'
 
 const TEMPLATE = { owner: 'Ostrel-projects', repo: 'quirelle-template' }
 const SITE = { name: 'Template', masthead: 'Template', defaultTheme: 'observatory', core: 'tori', url: '', nav: [{ label: 'Posts', href: '/blog/' }] }
-
-function memoryStore () {
-  const map = new Map()
-  return { map, getItem: k => (map.has(k) ? map.get(k) : null), setItem: (k, v) => map.set(k, String(v)), removeItem: k => map.delete(k) }
-}
 
 function setup ({ siteDelay = 0, taken = [] } = {}) {
   const fake = makeFakeGithub()
@@ -25,7 +21,7 @@ function setup ({ siteDelay = 0, taken = [] } = {}) {
   fake.addRepo({ owner: TEMPLATE.owner, name: TEMPLATE.repo, isTemplate: true, files: { 'src/data/site.json': JSON.stringify(SITE, null, 2) + '\n', 'README.md': 'r' } })
   for (const name of taken) fake.addRepo({ owner: 'ada', name, files: { 'README.md': 'x' } })
   fake.setGenerationDelay(siteDelay)
-  const store = memoryStore()
+  const store = makeFakeLocalStorage()
   const config = makeConfig(store, { events: null })
   const pauses = []
   const calls = { refresh: 0, pending: 0 }
@@ -85,14 +81,14 @@ test('small rules: templates, providers, key placeholders, public repositories a
 })
 
 test('the tour mark goes through the tour module when present, else straight to storage, and never throws', () => {
-  const store = memoryStore()
+  const store = makeFakeLocalStorage()
   markTourPending({ store })
-  assert.equal(store.map.get(TOUR_PENDING_KEY), '1')
+  assert.equal(store.getItem(TOUR_PENDING_KEY), '1')
   let marked = 0
-  const other = memoryStore()
+  const other = makeFakeLocalStorage()
   markTourPending({ tour: { markPending: () => { marked++ } }, store: other })
   assert.equal(marked, 1)
-  assert.equal(other.map.size, 0)
+  assert.equal(other.length, 0)
   assert.doesNotThrow(() => markTourPending({ store: { setItem () { throw new Error('blocked') } } }))
   assert.doesNotThrow(() => markTourPending({}))
 })
@@ -191,7 +187,7 @@ test('Save & start checks the token with GitHub, then saves exactly the typed se
   assert.deepEqual(reports, [[TEXTS.checking, 'neutral'], [REPO_TEXTS.checking, 'neutral']])
   assert.deepEqual(fake.sequence(), ['GET /user', 'GET /repos/ada/blog', 'GET /repos/ada/blog/git/ref/heads/main'])
   assert.equal(fake.requests[0].headers.authorization, 'Bearer tok')
-  assert.deepEqual(JSON.parse(store.map.get(CONFIG_KEY)), { mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'tok', aiProvider: 'groq', aiKey: 'gsk_1' })
+  assert.deepEqual(JSON.parse(store.getItem(CONFIG_KEY)), { mode: 'byok', ghOwner: 'ada', ghRepo: 'blog', ghBranch: 'main', ghToken: 'tok', aiProvider: 'groq', aiKey: 'gsk_1' })
   assert.equal(config.isConfigured(), true)
   assert.equal(calls.refresh, 1)
 })
@@ -218,7 +214,7 @@ test('Save & start refuses missing fields, a bad token, a repo or branch that is
     fake.addRepo({ owner: 'ada', name: 'blog', defaultBranch: 'trunk', files: { 'README.md': 'x' } })
     arrange?.(fake)
     assert.deepEqual(await saveAndStart({ values, signInOffered, ...deps }), { ok: false, message }, title)
-    assert.equal(store.map.size, 0, title)
+    assert.equal(store.length, 0, title)
     assert.equal(calls.refresh, 0, title)
   }
 })
@@ -238,7 +234,7 @@ test('device sign-in saves the token and login and offers only public repositori
   assert.equal(granted, 1)
   assert.equal(out.login, 'ada')
   assert.deepEqual(out.repos, [{ fullName: 'ada/open', branch: 'trunk' }])
-  const saved = JSON.parse(store.map.get(CONFIG_KEY))
+  const saved = JSON.parse(store.getItem(CONFIG_KEY))
   assert.deepEqual(saved, { mode: 'byok', ghToken: out.token, ghLogin: 'ada', ghAuthMethod: 'device' })
 })
 
@@ -251,21 +247,21 @@ test('device sign-in keeps going without a login or a repository list, and passe
   const auth = makeDeviceAuth({ clientId: 'cid', relayBase: '/r' }, relay.fetch)
   const out = await signIn({ auth, ...deps, onCode () {} })
   assert.deepEqual([out.login, out.repos], ['', []])
-  assert.equal(JSON.parse(store.map.get(CONFIG_KEY)).ghLogin, '')
+  assert.equal(JSON.parse(store.getItem(CONFIG_KEY)).ghLogin, '')
 
   const denied = setup()
   const relay2 = makeFakeRelay({ clientId: 'cid', interval: 1 })
   const auth2 = makeDeviceAuth({ clientId: 'cid', relayBase: '/r' }, relay2.fetch)
   const flow = signIn({ auth: auth2, ...denied.deps, sleep: async () => relay2.deny(), onCode () {} })
   await assert.rejects(flow, { kind: 'access_denied', message: 'Sign-in was cancelled.' })
-  assert.equal(denied.store.map.size, 0)
+  assert.equal(denied.store.length, 0)
 })
 
 test('Use this repo saves the picked repository with its branch', () => {
   const { store, config, calls, deps } = setup()
   assert.equal(useRepo({ fullName: '', branch: 'x', ...deps }), false)
   assert.equal(useRepo({ fullName: 'ada/', branch: 'x', ...deps }), false)
-  assert.equal(store.map.size, 0)
+  assert.equal(store.length, 0)
   assert.equal(useRepo({ fullName: 'ada/my.blog', branch: 'trunk', ...deps }), true)
   assert.deepEqual(config.getGithub(), { owner: 'ada', repo: 'my.blog', branch: 'trunk', token: '' })
   assert.equal(useRepo({ fullName: 'ada/other', branch: '', ...deps }), true)

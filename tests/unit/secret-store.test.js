@@ -5,23 +5,10 @@ import { makeSecretAwareStore, readSnapshot, SECRET_NAMES } from '../../src/core
 import { makeSettingsStore } from '../../src/app/desktop-secrets.js'
 import { makeStudioReset } from '../../src/core/data-care.js'
 
-// A localStorage-shaped store; `failWith` makes the next setItem throw.
-function makeStore (initial) {
-  const map = new Map()
-  if (initial !== undefined) map.set(CONFIG_KEY, JSON.stringify(initial))
-  return {
-    map,
-    failWith: null,
-    getItem: k => (map.has(k) ? map.get(k) : null),
-    setItem (k, v) {
-      if (this.failWith) throw this.failWith
-      map.set(k, String(v))
-    },
-    removeItem: k => map.delete(k),
-    key: i => [...map.keys()][i] ?? null,
-    get length () { return map.size }
-  }
-}
+import { makeFakeLocalStorage } from '../fakes/local-storage.js'
+
+// A store holding `settings` as the stored settings (none when undefined).
+const makeStore = settings => makeFakeLocalStorage(settings === undefined ? {} : { [CONFIG_KEY]: JSON.stringify(settings) })
 
 // The shell's side of the commands: records each call; `hold` keeps the
 // answers until the test releases them, `fail` refuses every call.
@@ -38,7 +25,7 @@ function makeShell ({ hold = false, fail = null } = {}) {
 }
 
 const snapshotOf = (secrets = {}, store = 'system') => readSnapshot({ store, secrets })
-const storedText = store => store.map.get(CONFIG_KEY) ?? ''
+const storedText = store => store.getItem(CONFIG_KEY) ?? ''
 const containsAny = (text, values) => values.filter(v => text.includes(v))
 
 function setup ({ initial, secrets, shell = makeShell(), errors = [] } = {}) {
