@@ -1,7 +1,7 @@
 // Markdown while writing: a token typed at the start of a text block turns
 // it into a heading, quote or divider, and multi-line Markdown pasted into a
 // text block becomes blocks through the core's importer.
-import { inlineMdToHtml } from '../../src/core/inline-markdown.js'
+import { inlineMdToHtml } from '../../src/shared/inline-markdown.js'
 import { api, toast } from '../page-functions.js'
 import { mkId, markDirty, pushHistory } from './editor-state.js'
 import { ensureBlocks } from './block-list.js'

@@ -1,5 +1,5 @@
 // Identifiers and orderings shared by the local records the router keeps.
-import { makeError } from '../core/errors.js'
+import { makeError } from '../shared/errors.js'
 
 export const isPlainObject = v => v !== null && typeof v === 'object' && !Array.isArray(v)
 

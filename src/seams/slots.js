@@ -3,7 +3,7 @@
 // and asking an empty slot for its feature fails with an honest 503 rather
 // than an invented answer. The set is fixed: a misspelt name is refused, so a
 // wiring mistake shows up at once instead of as a feature that never arrives.
-import { makeError } from '../core/errors.js'
+import { makeError } from '../shared/errors.js'
 
 /** Slot name → what the author is told while the slot is empty. */
 export const SLOTS = Object.freeze({

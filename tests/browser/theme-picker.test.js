@@ -24,7 +24,7 @@ document.documentElement.dataset.ready = '1'
 let b, page
 before(async () => {
   b = await startBrowser({
-    modules: { '/__test/themes.js': 'src/core/themes.js' },
+    modules: { '/__test/themes.js': 'src/core/onboarding/themes.js' },
     route: (req, res) => {
       if (new URL(req.url, 'http://x').pathname !== '/__test/picker.html') return false
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() }).end(PAGE)

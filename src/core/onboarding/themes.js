@@ -2,10 +2,10 @@
 // catalogue is read from the template repository without a token; the
 // built-in copy is shown first and stands in whenever the live one cannot be
 // had. Published to the page as window.__studioThemes.
-import { BAKED_CATALOGUE, DEFAULT_THEME } from '../data/themes.js'
+import { BAKED_CATALOGUE, DEFAULT_THEME } from '../../data/themes.js'
 import { PICKER_CSS, PICKER_STYLE_ID } from './theme-picker-css.js'
-import { h, fragment } from '../shared/markup.js'
-import { base64ToUtf8 } from './github.js'
+import { h, fragment } from '../../shared/markup.js'
+import { base64ToUtf8 } from '../repo/github.js'
 
 export { BAKED_CATALOGUE, DEFAULT_THEME, PICKER_CSS, PICKER_STYLE_ID }
 

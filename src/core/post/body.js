@@ -2,9 +2,9 @@
 // CommonMark renderer reads, and the footnote definitions for citations.
 // The pieces of block markup shared with the preview renderer live here too.
 import { DOM_ID, alignOf, headingLevel, heightCapPx, safeEmbedSrc, SAFE_IMAGE_DATA_URL, widthPercent } from './block-doc.js'
-import { sanitiseHtml } from './sanitise-html.js'
-import { sanitise as sanitiseSvg } from './sanitise-svg.js'
-import { escapeAttr, escapeMarkdownInline, escapeMarkdownText, escapeText } from './escape.js'
+import { sanitiseHtml } from '../sanitise/sanitise-html.js'
+import { sanitise as sanitiseSvg } from '../sanitise/sanitise-svg.js'
+import { escapeAttr, escapeMarkdownInline, escapeMarkdownText, escapeText } from '../../shared/escape.js'
 import { CITE_ID, inlineHtmlToMd } from './inline-html-md.js'
 
 export const YOUTUBE_PLAYER = 'https://www.youtube-nocookie.com'

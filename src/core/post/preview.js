@@ -2,7 +2,7 @@
 // writing partner's screen. Its output is shown only inside a sandboxed frame,
 // so playground scripts are written as ordinary scripts and run there.
 import { DOM_ID, headingLevel } from './block-doc.js'
-import { escapeAttr, escapeText } from '../shared/escape.js'
+import { escapeAttr, escapeText } from '../../shared/escape.js'
 import {
   YOUTUBE_PLAYER, VIMEO_PLAYER, capStyle, escapeScript, escapeStyle, figcaption, figureElement,
   imageClassAttr, placementClass, sizeAttrs, tableGrid, tidyIsland

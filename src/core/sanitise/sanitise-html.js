@@ -2,7 +2,7 @@
 // DOMPurify under one fixed profile; without one (node, a worker) it is a
 // regular-expression strip that repeats until nothing more changes.
 import createDOMPurify from 'dompurify'
-import { SAFE_IMAGE_DATA_URL } from './block-doc.js'
+import { SAFE_IMAGE_DATA_URL } from '../post/block-doc.js'
 
 /** The configuration handed to DOMPurify; no hooks are ever added. */
 export const HTML_PROFILE = Object.freeze({

@@ -1,7 +1,7 @@
 // The block document: the twelve block types, the predicates that decide which
 // image, video and embed addresses may reach a post, and `validateDoc`, the gate
 // every document passes before it is published or accepted from an AI engine.
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
 
 /** The block types, in their fixed order. */
 export const BLOCK_TYPES = Object.freeze([

@@ -8,10 +8,10 @@ import {
   saveAndStart, signIn, useRepo, createBlog
 } from './onboarding.js'
 import { ONBOARDING_CSS, ONBOARDING_STYLE_ID } from './onboarding-css.js'
-import { makeGithub } from './github.js'
-import { makeDeviceAuth } from './device-auth.js'
+import { makeGithub } from '../repo/github.js'
+import { makeDeviceAuth } from '../repo/device-auth.js'
 import { BAKED_CATALOGUE, DEFAULT_THEME, mountThemePicker, fetchLiveCatalogue } from './themes.js'
-import { escapeAttr } from './escape.js'
+import { escapeAttr } from '../../shared/escape.js'
 
 export const OVERLAY_ID = 'byok-overlay'
 const SIGNUP_URL = 'https://github.com/signup'
