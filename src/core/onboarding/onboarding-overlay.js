@@ -7,7 +7,6 @@ import {
   templateOf, keyPlaceholder, providerOf, verificationLink, markTourPending,
   saveAndStart, signIn, useRepo, createBlog
 } from './onboarding.js'
-import { ONBOARDING_CSS, ONBOARDING_STYLE_ID } from './onboarding-css.js'
 import { makeGithub } from '../repo/github.js'
 import { makeDeviceAuth } from '../repo/device-auth.js'
 import { BAKED_CATALOGUE, DEFAULT_THEME, mountThemePicker, fetchLiveCatalogue } from './themes.js'
@@ -110,14 +109,6 @@ const cardMarkup = (signInOffered, keeping) => `
   <p class="byok-hint">You can change these any time in Settings.</p>
 </div>`
 
-function ensureStyle (doc) {
-  if (doc.getElementById(ONBOARDING_STYLE_ID)) return
-  const style = doc.createElement('style')
-  style.id = ONBOARDING_STYLE_ID
-  style.textContent = ONBOARDING_CSS
-  ;(doc.head || doc.documentElement).appendChild(style)
-}
-
 /** An element with `text` as its text (never markup), and optional class. */
 function el (doc, tag, text, className) {
   const node = doc.createElement(tag)
@@ -165,7 +156,7 @@ export function makeOnboarding ({ win, config, refresh, ghClientId = '', relayBa
 
     // Focus goes back where it was when the overlay closes (opened from Settings).
     const opener = doc.activeElement && doc.activeElement !== doc.body ? doc.activeElement : null
-    ensureStyle(doc)
+    // Styled by onboarding.css, which the page stylesheet bundles.
     const overlay = el(doc, 'div', undefined, 'pp-overlay byok-overlay')
     overlay.id = OVERLAY_ID
     overlay.innerHTML = cardMarkup(signInOffered, keepingTexts(config.secretStorage?.()))

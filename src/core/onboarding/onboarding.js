@@ -15,7 +15,7 @@ export const NAME_TRIES = 5
 export const SET_UP_MESSAGE = 'Set up blog'
 export const TOUR_PENDING_KEY = 'brix.studio.firstPostTour.pending'
 
-// Each tone is a colour of the overlay's own (onboarding-css.js): the listed
+// Each tone is a colour of the overlay's own (onboarding.css): the listed
 // colours on the dark card, darker ones that keep 4.5:1 on the light card.
 export const TONES = Object.freeze({
   error: 'var(--byok-error, #f472b6)',
