@@ -9,7 +9,7 @@ import { selectBlock, cardOf } from './canvas.js'
 import {
   IMPORT_OK_TYPES, autoformatRule, convertedFields, conversionLosesContent, looksLikeMarkdown,
   importPlacement, countText
-} from './markdown-conveniences.js'
+} from './markdown-editing-logic.js'
 
 /** Put a collapsed caret at the end of an input or editable region (failures ignored). */
 export function placeCaretEnd (el) {

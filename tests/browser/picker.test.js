@@ -19,8 +19,8 @@ import '../../app/main.js'
 import * as editor from '../../app/editor/index.js'
 import { installTextEditors } from '../../app/editor/text/install-text-editors.js'
 import { installEditorSession } from '../../app/editor/session/session-page.js'
-import { sessionEditor } from '../../app/editor/session-adapter.js'
-import { mintPostSession } from '../../app/views/post-session.js'
+import { sessionEditor } from '../../app/editor/editor-access.js'
+import { mintPostSession } from '../../app/views/post-token.js'
 import * as pf from '../../app/page-functions.js'
 // Wired as the page module wires them, unless it already has.
 if (typeof window.sanitiseHtml !== 'function') installTextEditors(window)

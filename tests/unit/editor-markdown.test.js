@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { inlineMdToHtml } from '../../src/shared/inline-markdown.js'
 import {
   autoformatRule, convertedFields, conversionLosesContent, looksLikeMarkdown, importPlacement, htmlIsBlank, IMPORT_OK_TYPES
-} from '../../app/editor/markdown-conveniences.js'
+} from '../../app/editor/markdown-editing-logic.js'
 
 test('typed tokens that convert a text block', async t => {
   const cases = [
