@@ -7,7 +7,7 @@ import { makeNotices } from './ui/notices.js'
 import { makeErrorDialog, makeSharedDialog, setBusy } from './ui/dialogs.js'
 import { esc, tico } from './ui/markup.js'
 import { makeNavigation } from './views/navigation.js'
-import { mintPostSession } from './views/post-session.js'
+import { mintPostSession } from './views/post-token.js'
 import { fnOf, provideAll } from './page-registry.js'
 
 const win = window

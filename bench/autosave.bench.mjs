@@ -5,7 +5,7 @@
 // added as stated rather than waited for. Prints a table; never fails.
 import { performance } from 'node:perf_hooks'
 import { makeDevice, makeTab } from '../tests/fixtures/session/session-rig.js'
-import { AUTOSAVE_MS } from '../app/editor/session/session.js'
+import { AUTOSAVE_MS } from '../app/editor/session/session-logic.js'
 
 const KINDS = [
   i => ({ type: 'heading', level: 2, text: `Section ${i}` }),

@@ -2,10 +2,10 @@
 // rendering the same body as a familiar yardstick. Prints a table; never fails.
 import { performance } from 'node:perf_hooks'
 import MarkdownIt from 'markdown-it'
-import { serialiseBlocks } from '../src/core/body.js'
-import { storeBlocks } from '../src/core/stored-form.js'
-import { renderPreviewHtml } from '../src/core/preview.js'
-import { blocksFromMarkdown, rawDocFromMarkdown } from '../src/core/markdown-import.js'
+import { serialiseBlocks } from '../src/core/post/body.js'
+import { storeBlocks } from '../src/core/post/stored-form.js'
+import { renderPreviewHtml } from '../src/core/post/preview.js'
+import { blocksFromMarkdown, rawDocFromMarkdown } from '../src/core/post/markdown-import.js'
 
 const KINDS = [
   i => ({ type: 'heading', level: 2 + (i % 3), text: `Section ${i} & more` }),

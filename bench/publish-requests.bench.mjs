@@ -3,7 +3,7 @@
 // is one round trip per step of the Git data interface (blobs, head, head
 // commit, tree, commit, branch update). Prints a table; never fails on a time.
 import { performance } from 'node:perf_hooks'
-import { makeGithub } from '../src/core/github.js'
+import { makeGithub } from '../src/core/repo/github.js'
 import { makeFakeGithub } from '../tests/fakes/github.js'
 
 const IMAGES = 10

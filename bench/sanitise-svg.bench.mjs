@@ -6,7 +6,7 @@ import path from 'node:path'
 import { performance } from 'node:perf_hooks'
 import { JSDOM } from 'jsdom'
 import createDOMPurify from 'dompurify'
-import { sanitise } from '../src/core/sanitise-svg.js'
+import { sanitise } from '../src/core/sanitise/sanitise-svg.js'
 import { CLEAN_FIGURE } from '../tests/fixtures/sanitise-vectors.js'
 
 const ICONS = path.resolve(new URL('../node_modules/@tabler/icons/icons/outline', import.meta.url).pathname)

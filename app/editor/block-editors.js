@@ -1,7 +1,7 @@
 // The one dispatch from block type to the editor body of its card. The type
 // editors register here as they land; until then a known type's card shows
 // the block read-only, so nothing can be changed by a half-built editor.
-import { KNOWN } from '../../src/core/block-doc.js'
+import { KNOWN } from '../../src/shared/block-types.js'
 
 const EDITORS = new Map()
 

@@ -1,6 +1,6 @@
 // Structural changes of the block list: add, move, delete, undo and redo.
 // Each takes an undo step first, repaints once and marks the post dirty.
-import { KNOWN } from '../../src/core/block-doc.js'
+import { KNOWN } from '../../src/shared/block-types.js'
 import { editor, blocks, mkId, markDirty, pushHistory, indexOfBlock, takeUndo, takeRedo } from './editor-state.js'
 import { newBlock } from './block-defaults.js'
 import { renderBlocks, selectBlock, cardOf } from './canvas.js'

@@ -5,7 +5,7 @@ import { blocks, mkId, markDirty, indexOfBlock } from './editor-state.js'
 import { ensureBlocks } from './block-list.js'
 import { renderBlocks } from './canvas.js'
 import { fnOf } from '../page-registry.js'
-import { countText } from './markdown-conveniences.js'
+import { countText } from './markdown-editing-logic.js'
 
 export const NO_RESIZER = 'Images can’t be added yet — the image resizer isn’t available.'
 

@@ -3,7 +3,7 @@
 // dragged one is translated); the single repaint on release reorders them.
 import {
   isDragMove, dropIndexOf, isNoOpDrop, dropLineTop, autoScrollStep, CLICK_SWALLOW_MS
-} from './drag-order.js'
+} from './drag-reorder-logic.js'
 import { moveBlockBefore } from './block-list.js'
 import { cardOf } from './canvas.js'
 

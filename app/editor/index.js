@@ -10,4 +10,4 @@ export { selFmtCe, selFmtSync, selFmtBar, positionSelFmt, hideSelFmt } from './f
 export { doPreview, openPreviewSheet, closePreviewSheet, getPreviewCss } from './live-preview.js'
 export { provide, provideAll, fnOf, call, caller, PAGE_NAMES } from '../page-registry.js'
 export { installEditor } from './install-editor.js'
-export { sessionEditor } from './session-adapter.js'
+export { sessionEditor } from './editor-access.js'

@@ -1,7 +1,7 @@
 // Markdown while writing: a token typed at the start of a text block turns
 // it into a heading, quote or divider, and multi-line Markdown pasted into a
 // text block becomes blocks through the core's importer.
-import { inlineMdToHtml } from '../../src/core/inline-markdown.js'
+import { inlineMdToHtml } from '../../src/shared/inline-markdown.js'
 import { api, toast } from '../page-functions.js'
 import { mkId, markDirty, pushHistory } from './editor-state.js'
 import { ensureBlocks } from './block-list.js'
@@ -9,7 +9,7 @@ import { selectBlock, cardOf } from './canvas.js'
 import {
   IMPORT_OK_TYPES, autoformatRule, convertedFields, conversionLosesContent, looksLikeMarkdown,
   importPlacement, countText
-} from './markdown-conveniences.js'
+} from './markdown-editing-logic.js'
 
 /** Put a collapsed caret at the end of an input or editable region (failures ignored). */
 export function placeCaretEnd (el) {

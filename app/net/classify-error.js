@@ -2,7 +2,7 @@
 // ordered list of rules turns a thrown error (with or without an HTTP-like
 // status) into a kind, one sentence written for the author and the raw reason.
 // Pure: no page access, and it never throws.
-import { makeError } from '../../src/core/errors.js'
+import { makeError } from '../../src/shared/errors.js'
 
 export const ERROR_KINDS = Object.freeze(['network', 'auth', 'github', 'ai', 'server'])
 

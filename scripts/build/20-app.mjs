@@ -3,6 +3,7 @@
 import * as esbuild from 'esbuild'
 import fs from 'node:fs/promises'
 import path from 'node:path'
+import { checkPageImports } from './page-imports.mjs'
 
 // Values land inside an inline script: "<" is escaped so no text can close it.
 const jsValue = v => JSON.stringify(v).replace(/</g, '\\u003c')
@@ -24,14 +25,25 @@ export default async function buildApp (ctx) {
     })
   await ctx.emit('/app/index.html', html)
 
+  await ctx.emit('/app/main.js', await bundlePage(ctx.root, 'app/main.js'))
+}
+
+/**
+ * The page bundle of `entry` (a path from `root`), refused with an error that
+ * names the import chain when it pulls in the core beyond the shared helpers.
+ */
+export async function bundlePage (root, entry) {
   const out = await esbuild.build({
-    entryPoints: [path.join(ctx.root, 'app/main.js')],
+    entryPoints: [path.join(root, entry)],
+    absWorkingDir: root,
     bundle: true,
     format: 'esm',
     target: 'es2022',
     write: false,
+    metafile: true,
     legalComments: 'none',
     logLevel: 'warning'
   })
-  await ctx.emit('/app/main.js', out.outputFiles[0].contents)
+  checkPageImports(out.metafile, entry)
+  return out.outputFiles[0].contents
 }

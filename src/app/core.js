@@ -1,11 +1,11 @@
 // The core's start: settings and local database, the native bridges, the
 // service objects, then the first route table. Nothing here waits for the
 // network or the database; the first request is the page's first api call.
-import { makeConfig } from '../core/config.js'
-import { makeStorage } from '../core/storage.js'
-import { makeGithub } from '../core/github.js'
-import { makePosts } from '../core/posts.js'
-import { localSlugs } from '../core/local-slugs.js'
+import { makeConfig } from '../core/local/config.js'
+import { makeStorage } from '../core/local/storage.js'
+import { makeGithub } from '../core/repo/github.js'
+import { makePosts } from '../core/repo/posts.js'
+import { localSlugs } from '../core/local/local-slugs.js'
 import { makeRouter } from '../router/index.js'
 import { installBridges } from '../bridges/index.js'
 import { readBuildSettings } from './build-settings.js'
@@ -13,8 +13,8 @@ import { resolveRelayBase } from './relay-base.js'
 import { publishServiceObjects } from './service-objects.js'
 import { makeGithubSubset } from './github-subset.js'
 import { makeSettingsStore } from './desktop-secrets.js'
-import { makeStudioReset } from '../core/data-care.js'
-import { makeOnboarding } from '../core/onboarding-overlay.js'
+import { makeStudioReset } from '../core/local/data-care.js'
+import { makeOnboarding } from '../core/onboarding/onboarding-overlay.js'
 
 // The video storage client's factory; published as __studioR2 once its
 // subsystem is part of the build.

@@ -3,7 +3,7 @@
 // else, the page's storage as it is, the browser's being the only store there.
 import { isNativeOrigin } from '../bridges/native-origin.js'
 import { invokeNative } from '../bridges/native-calls.js'
-import { makeSecretAwareStore, readSnapshot } from '../core/secret-store.js'
+import { makeSecretAwareStore, readSnapshot } from '../core/local/secret-store.js'
 
 // Taken once: the bridge hands the snapshot to its first caller only.
 function takeSnapshot (win) {

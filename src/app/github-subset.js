@@ -1,7 +1,7 @@
 // The slice of a GitHub client the page uses directly (the token check, the
 // photo uploader's commit, the custom domain), as window.__studioGh.
-import { makeGithub } from '../core/github.js'
-import { checkRepository } from '../core/repo-check.js'
+import { makeGithub } from '../core/repo/github.js'
+import { checkRepository } from '../core/repo/repo-check.js'
 
 /**
  * {byok, getFile, commitMany, whoami, checkRepo, listTree, setPagesDomain,

@@ -2,10 +2,10 @@
 // order. A row whose subsystem is not in this build is a named slot (null):
 // nothing is published under its name, so the page sees the feature as
 // absent rather than a stand-in that pretends to work.
-import { studioDomain } from '../core/domain.js'
-import { studioThemes } from '../core/themes.js'
-import { stripUnsafeHtml } from '../core/sanitise-html.js'
-import { studioPostList, studioConnection, studioDrafts, studioBackupNudge, studioReset } from '../core/data-care.js'
+import { studioDomain } from '../core/repo/domain.js'
+import { studioThemes } from '../core/onboarding/themes.js'
+import { stripUnsafeHtml } from '../core/sanitise/sanitise-html.js'
+import { studioPostList, studioConnection, studioDrafts, studioBackupNudge, studioReset } from '../core/local/data-care.js'
 
 /** [global name, (core) → the object, or null for a slot not filled in this build]. */
 export const SERVICE_OBJECTS = Object.freeze([

@@ -1,5 +1,5 @@
 // Reading the bytes of a data: address without the network.
-import { base64ToBytes } from '../core/github.js'
+import { base64ToBytes } from '../core/repo/github.js'
 
 const encoder = new TextEncoder()
 const ESCAPE_RUN = /(?:%[0-9A-Fa-f]{2})+/g

@@ -1,6 +1,6 @@
 // A post's unpublished editor state: the block draft on this device, with the
 // published post as the fallback when there is none.
-import { makeError } from '../core/errors.js'
+import { makeError } from '../shared/errors.js'
 import { requireDoc } from './record-helpers.js'
 
 /** The device's one slot for a post without a title: it names no file in the repository. */

@@ -1,6 +1,6 @@
 // The two AI conversations kept on this device: the compose bar's thread per
 // post and the writing partner's sessions.
-import { makeError } from '../core/errors.js'
+import { makeError } from '../shared/errors.js'
 
 /** Output allowance of one compose-bar answer. */
 export const ASK_MAX_TOKENS = 900

@@ -2,19 +2,12 @@
 // social drafts and saved shapes. Every ordering is a text comparison, as the
 // interface sorts them too, so a list never reorders on the way to the screen.
 import { byTextDescending, requireDoc } from './record-helpers.js'
+import { compareSnapshots, snapshotSeq as seqOf } from '../shared/record-order.js'
+
+export { compareSnapshots }
 
 /** Snapshots kept per post; the oldest beyond this are removed. */
 export const SNAPSHOT_LIMIT = 20
-
-const seqOf = snap => {
-  const n = Number(snap?.seq)
-  return Number.isFinite(n) ? n : 0
-}
-
-/** Newest first: `seq` descending (missing counts as 0), then `ts` descending. */
-export function compareSnapshots (a, b) {
-  return seqOf(b) - seqOf(a) || byTextDescending(s => s.ts)(a, b)
-}
 
 const ideaOrder = byTextDescending(idea => idea?.createdAt || idea?.id)
 const idOrder = byTextDescending(record => record?.id)

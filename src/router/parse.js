@@ -1,7 +1,7 @@
 // Turns the interface's REST-style call into one plain request record, before
 // any route runs: a body that is not JSON is refused here, so no route ever
 // starts on half a request.
-import { makeError } from '../core/errors.js'
+import { makeError } from '../shared/errors.js'
 
 /** Only this many leading path segments take part in matching; the rest are ignored. */
 export const MATCHED_SEGMENTS = 4

@@ -1,5 +1,5 @@
 // Identifiers and orderings shared by the local records the router keeps.
-import { makeError } from '../core/errors.js'
+import { makeError } from '../shared/errors.js'
 
 export const isPlainObject = v => v !== null && typeof v === 'object' && !Array.isArray(v)
 
@@ -21,12 +21,7 @@ export function makeIds ({ now, randomUUID }) {
   }
 }
 
-/** A comparator putting the larger text first; text comparison, not locale order. */
-export const byTextDescending = key => (a, b) => {
-  const x = String(key(a) ?? '')
-  const y = String(key(b) ?? '')
-  return x < y ? 1 : x > y ? -1 : 0
-}
+export { byTextDescending } from '../shared/record-order.js'
 
 /** Drafts and snapshots without a document would later open as an empty post. */
 export function requireDoc (doc, what) {

@@ -1,11 +1,11 @@
 // The in-page local API: the interface asks for data as if it talked to a
 // REST server, and this function answers from the core's modules and the
 // local record database.
-import { makeError } from '../core/errors.js'
-import { renderPreviewHtml } from '../core/preview.js'
-import { blocksFromMarkdown, rawDocFromMarkdown } from '../core/markdown-import.js'
-import { checkDoc, lintResult } from '../core/prepublish.js'
-import { makeTemplates } from '../core/templates.js'
+import { makeError } from '../shared/errors.js'
+import { renderPreviewHtml } from '../core/post/preview.js'
+import { blocksFromMarkdown, rawDocFromMarkdown } from '../core/post/markdown-import.js'
+import { checkDoc, lintResult } from '../core/post/prepublish.js'
+import { makeTemplates } from '../core/post/templates.js'
 import { makeSeams, SLOT_NAMES } from '../seams/slots.js'
 import { parseRequest } from './parse.js'
 import { ROUTES, matchRoute } from './routes.js'

@@ -7,8 +7,8 @@
 // segments matches calls of exactly that length, so GET /posts/x never reads
 // as GET /posts. A call's fourth segment counts only for rows that name one:
 // /posts/x/blocks/extra is /posts/x/blocks. Later segments never count.
-import { makeError } from '../core/errors.js'
-import { getSiteConfig, putSiteConfig, getTopicsConfig, putTopicsConfig } from '../core/site-config.js'
+import { makeError } from '../shared/errors.js'
+import { getSiteConfig, putSiteConfig, getTopicsConfig, putTopicsConfig } from '../core/repo/site-config.js'
 import { engineRoute, expandRoute, ENGINE_ARGS } from './engines.js'
 
 export const VIDEO_LOCAL_ONLY_MESSAGE = 'Video upload and transcoding need a server-side backend, which this app does not have. Use the BYOK R2 route in Settings → Video storage.'

@@ -5,7 +5,7 @@
 // wiring mistake shows up at once instead of as a feature that never arrives.
 // They are the core's own: the page's functions have their registry in
 // app/page-registry.js, which the page reaches without importing the core.
-import { makeError } from '../core/errors.js'
+import { makeError } from '../shared/errors.js'
 
 /** Slot name → what the author is told while the slot is empty. */
 export const SLOTS = Object.freeze({

@@ -15,7 +15,7 @@ before(async () => {
   relay.approveAfter(2)
   b = await startBrowser({
     route: async (req, res) => (await fake.handle(req, res)) || relay.handle(req, res),
-    modules: { '/__test/github.js': 'src/core/github.js', '/__test/device-auth.js': 'src/core/device-auth.js' }
+    modules: { '/__test/github.js': 'src/core/repo/github.js', '/__test/device-auth.js': 'src/core/repo/device-auth.js' }
   })
 })
 after(async () => { await b?.close() })

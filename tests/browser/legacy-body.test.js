@@ -27,8 +27,8 @@ before(async () => {
       return true
     },
     modules: {
-      '/__test/markdown-import.js': 'src/core/markdown-import.js',
-      '/__test/body.js': 'src/core/body.js'
+      '/__test/markdown-import.js': 'src/core/post/markdown-import.js',
+      '/__test/body.js': 'src/core/post/body.js'
     }
   })
 })

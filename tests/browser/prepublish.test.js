@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { startBrowser, openStudio } from './harness.js'
 
 let b
-before(async () => { b = await startBrowser({ modules: { '/__test/prepublish.js': 'src/core/prepublish.js' } }) })
+before(async () => { b = await startBrowser({ modules: { '/__test/prepublish.js': 'src/core/post/prepublish.js' } }) })
 after(async () => { await b?.close() })
 
 test('widget scripts are syntax-checked inside the page under the studio policy, without eval', async () => {

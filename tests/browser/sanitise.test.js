@@ -6,8 +6,8 @@ import assert from 'node:assert/strict'
 import { startBrowser, openStudio } from './harness.js'
 import { sinkRoute, openSink } from './script-sink.js'
 import { HTML_VECTORS, SVG_VECTORS } from '../fixtures/sanitise-vectors.js'
-import { regexStripFallback } from '../../src/core/sanitise-html.js'
-import { sanitise } from '../../src/core/sanitise-svg.js'
+import { regexStripFallback } from '../../src/core/sanitise/sanitise-html.js'
+import { sanitise } from '../../src/core/sanitise/sanitise-svg.js'
 
 let b, studio
 

@@ -7,7 +7,7 @@ import { startBrowser, openStudio } from './harness.js'
 
 let b
 before(async () => {
-  b = await startBrowser({ modules: { '/__test/storage.js': 'src/core/storage.js', '/__test/data-care.js': 'src/core/data-care.js' } })
+  b = await startBrowser({ modules: { '/__test/storage.js': 'src/core/local/storage.js', '/__test/data-care.js': 'src/core/local/data-care.js' } })
 })
 after(async () => { await b?.close() })
 

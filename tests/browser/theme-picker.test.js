@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { startBrowser } from './harness.js'
 import { contentSecurityPolicy } from '../../scripts/policy.mjs'
 
-const PAGE = `<!doctype html><meta charset="utf-8"><title>picker</title><link rel="icon" href="data:,">
+const PAGE = `<!doctype html><meta charset="utf-8"><title>picker</title><link rel="icon" href="data:,"><link rel="stylesheet" href="/app/main.css">
 <button id="before">before</button><div id="host"></div><div style="height:4000px"></div>
 <script type="module">
 import * as themes from '/__test/themes.js'
@@ -24,7 +24,7 @@ document.documentElement.dataset.ready = '1'
 let b, page
 before(async () => {
   b = await startBrowser({
-    modules: { '/__test/themes.js': 'src/core/themes.js' },
+    modules: { '/__test/themes.js': 'src/core/onboarding/themes.js' },
     route: (req, res) => {
       if (new URL(req.url, 'http://x').pathname !== '/__test/picker.html') return false
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': contentSecurityPolicy() }).end(PAGE)
@@ -49,7 +49,7 @@ const state = () => page.evaluate(() => {
   }
 })
 
-test('the built-in catalogue mounts as one labelled radio group with five categories and one style element', async () => {
+test('the built-in catalogue mounts as one labelled radio group with five categories, styled by the page stylesheet', async () => {
   const out = await page.evaluate(() => {
     window.mount(null, 'nope')
     window.mount(undefined, 'ledger')
@@ -60,7 +60,8 @@ test('the built-in catalogue mounts as one labelled radio group with five catego
       cls: host.className,
       groups: [...host.querySelectorAll('.thpk-cat-h')].map(h => h.textContent),
       cards: host.querySelectorAll('.thpk-card[role="radio"][type="button"]').length,
-      styles: document.querySelectorAll('#thpk-style').length,
+      // The page stylesheet carries the picker's rules; mounting adds no style element of its own.
+      styles: [document.querySelectorAll('style').length, getComputedStyle(host.querySelector('.thpk-grid')).display, getComputedStyle(host.querySelector('.thpk-sw')).width],
       swatchHidden: host.querySelector('.thpk-sw').getAttribute('aria-hidden'),
       first: host.querySelector('.thpk-card .thpk-nm').textContent
     }
@@ -71,7 +72,7 @@ test('the built-in catalogue mounts as one labelled radio group with five catego
     cls: 'thpk',
     groups: ['Clean & Simple', 'Editorial', 'Creative & Fun', 'First Blogs (ages 10–15)', 'Photo & Portfolio'],
     cards: 20,
-    styles: 1,
+    styles: [0, 'grid', '44px'],
     swatchHidden: 'true',
     first: 'Observatory'
   })

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import {
   validateDoc, BLOCK_TYPES, KNOWN, ILLUSTRATION_ORIGIN, isSafeImageRef, isSafeHttpsRef,
   isSafeIllustrationUrl, isUnsafeFilename, safeEmbedSrc, widthPercent, alignOf, heightCapPx, headingLevel
-} from '../../src/core/block-doc.js'
+} from '../../src/core/post/block-doc.js'
 
 const doc = (...blocks) => ({ version: 1, blocks })
 const video = { type: 'video', url: 'https://v.r2.dev/a.mp4', poster: 'https://v.r2.dev/a.jpg' }

@@ -5,7 +5,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { IDBFactory } from 'fake-indexeddb'
-import { makeIdbStorage } from '../../src/core/storage.js'
+import { makeIdbStorage } from '../../src/core/local/storage.js'
 import { makeBlockDrafts } from '../../src/router/block-drafts.js'
 
 const doc = html => ({ version: 1, blocks: [{ id: 'b1', type: 'text', html }] })

@@ -2,7 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import MarkdownIt from 'markdown-it'
 import { JSDOM } from 'jsdom'
-import { serialiseBlock, serialiseBlocks, stripDangerousMdLinks, citationDefText, tidyIsland } from '../../src/core/body.js'
+import { serialiseBlock, serialiseBlocks, stripDangerousMdLinks, citationDefText, tidyIsland } from '../../src/core/post/body.js'
 import { SERIALISE_CASES, HOSTILE } from '../fixtures/body/serialise-cases.js'
 
 // The blog renders bodies with a CommonMark renderer; markdown-it with HTML

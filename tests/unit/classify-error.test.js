@@ -3,7 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { classifyError, MESSAGES } from '../../app/net/classify-error.js'
-import { makeError } from '../../src/core/errors.js'
+import { makeError } from '../../src/shared/errors.js'
 
 const err = (message, fields = {}) => makeError({ message, ...fields })
 const typeError = message => new TypeError(message)

@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeConfig, CONFIG_KEY, STORAGE_FULL_EVENT, isQuotaError } from '../../src/core/config.js'
+import { makeConfig, CONFIG_KEY, STORAGE_FULL_EVENT, isQuotaError } from '../../src/core/local/config.js'
 
 import { makeFakeLocalStorage, makeBlockedLocalStorage } from '../fakes/local-storage.js'
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { startCore, makeCore } from '../../src/app/core.js'
 import { resolveRelayBase } from '../../src/app/relay-base.js'
 import { SERVICE_OBJECTS } from '../../src/app/service-objects.js'
-import { CONFIG_KEY } from '../../src/core/config.js'
+import { CONFIG_KEY } from '../../src/core/local/config.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { makeFakeLocalStorage } from '../fakes/local-storage.js'
 

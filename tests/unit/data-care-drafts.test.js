@@ -1,11 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { IDBFactory } from 'fake-indexeddb'
-import { makeStorage, STORES } from '../../src/core/storage.js'
+import { makeStorage, STORES } from '../../src/core/local/storage.js'
 import {
   serialiseDrafts, parseDraftsFile, importDrafts, describeSkipped, studioDrafts,
   DRAFT_STORES, MAX_IMPORT_BYTES, MAX_IMPORT_RECORDS, MAX_RECORD_BYTES
-} from '../../src/core/data-care.js'
+} from '../../src/core/local/data-care.js'
 
 const TOO_BIG = 'That file is too big to import. Export smaller batches and import them one at a time.'
 const NOT_JSON = 'That file is not valid JSON.'

@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { blogUrl, isNetworkError, isDeadToken, removeBySlug, isAlreadyDeleted, studioConnection, studioPostList } from '../../src/core/data-care.js'
+import { blogUrl, isNetworkError, isDeadToken, removeBySlug, isAlreadyDeleted, studioConnection, studioPostList } from '../../src/core/local/data-care.js'
 
 const err = (message, extra = {}) => Object.assign(new Error(message), extra)
 

@@ -1,11 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { IDBFactory } from 'fake-indexeddb'
-import { makeStorage } from '../../src/core/storage.js'
+import { makeStorage } from '../../src/core/local/storage.js'
 import {
   shouldNudgeBackup, quirelleKeys, deleteDatabaseAndWait, resetOutcomePlan,
   QUIRELLE_IDB_NAME, QUIRELLE_LS_PREFIXES, DAY_MS, studioBackupNudge, studioReset
-} from '../../src/core/data-care.js'
+} from '../../src/core/local/data-care.js'
 
 const NOW = Date.parse('2024-06-15T12:00:00.000Z')
 const ago = ms => new Date(NOW - ms).toISOString()

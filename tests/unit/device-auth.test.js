@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeDeviceAuth, DEVICE_GRANT } from '../../src/core/device-auth.js'
+import { makeDeviceAuth, DEVICE_GRANT } from '../../src/core/repo/device-auth.js'
 import { makeFakeRelay } from '../fakes/relay.js'
 import { makeFakeGithub } from '../fakes/github.js'
 

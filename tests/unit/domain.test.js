@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { normaliseDomain, isValidDomain, isApex, cnameFileContent, dnsRecordsFor, pagesDomainStatus, GH_PAGES_A, studioDomain } from '../../src/core/domain.js'
+import { normaliseDomain, isValidDomain, isApex, cnameFileContent, dnsRecordsFor, pagesDomainStatus, GH_PAGES_A, studioDomain } from '../../src/core/repo/domain.js'
 
 test('normaliseDomain reduces what the author types to the bare host', () => {
   const cases = [

@@ -1,9 +1,9 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { inlineMdToHtml } from '../../src/core/inline-markdown.js'
+import { inlineMdToHtml } from '../../src/shared/inline-markdown.js'
 import {
   autoformatRule, convertedFields, conversionLosesContent, looksLikeMarkdown, importPlacement, htmlIsBlank, IMPORT_OK_TYPES
-} from '../../app/editor/markdown-conveniences.js'
+} from '../../app/editor/markdown-editing-logic.js'
 
 test('typed tokens that convert a text block', async t => {
   const cases = [

@@ -5,7 +5,7 @@ import { makeIdMinter } from '../../app/editor/block-ids.js'
 import { defaults, newBlock } from '../../app/editor/block-defaults.js'
 import {
   DRAG_THRESHOLD, isDragMove, dropIndexOf, isNoOpDrop, moveByDrop, dropLineTop, autoScrollStep
-} from '../../app/editor/drag-order.js'
+} from '../../app/editor/drag-reorder-logic.js'
 
 const list = (...ids) => ids.map(id => ({ id, type: 'text', html: id }))
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import * as yaml from 'js-yaml'
 import {
   serialise, parse, readGallery, publishMetadata, KNOWN_KEYS, GALLERY_START, GALLERY_END
-} from '../../src/core/front-matter.js'
+} from '../../src/core/post/front-matter.js'
 
 const frontMatter = file => file.split('\n---\n')[0].replace(/^---\n/, '')
 const write = data => serialise({ data, body: 'Body.\n' })

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import crypto from 'node:crypto'
-import { makeGithub, isFastForwardConflict, encodePath, utf8ToBase64 } from '../../src/core/github.js'
+import { makeGithub, isFastForwardConflict, encodePath, utf8ToBase64 } from '../../src/core/repo/github.js'
 import { makeFakeGithub } from '../fakes/github.js'
 
 const TOKEN = 'ghp_ada'

@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { inlineMdToHtml } from '../../src/core/inline-markdown.js'
+import { inlineMdToHtml } from '../../src/shared/inline-markdown.js'
 
 const CASES = [
   ['plain text is escaped', 'a < b & c > d', 'a &lt; b &amp; c &gt; d'],

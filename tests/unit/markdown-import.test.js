@@ -2,8 +2,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import MarkdownIt from 'markdown-it'
 import { JSDOM } from 'jsdom'
-import { blocksFromMarkdown, rawDocFromMarkdown, sanitiseMarkdownHtml } from '../../src/core/markdown-import.js'
-import { makeHtmlSanitiser, regexStripFallback } from '../../src/core/sanitise-html.js'
+import { blocksFromMarkdown, rawDocFromMarkdown, sanitiseMarkdownHtml } from '../../src/core/post/markdown-import.js'
+import { makeHtmlSanitiser, regexStripFallback } from '../../src/core/sanitise/sanitise-html.js'
 import { KEPT_BODIES, HOSTILE_BODIES } from '../fixtures/body/legacy-bodies.js'
 
 const domSanitise = makeHtmlSanitiser(new JSDOM('').window)

@@ -3,11 +3,11 @@ import assert from 'node:assert/strict'
 import {
   repoNameFor, candidateNames, isNameTaken, publicRepos, templateOf, keyPlaceholder, providerOf, verificationLink,
   markTourPending, saveAndStart, signIn, useRepo, createBlog, waitForSiteFile, TEXTS, TOUR_PENDING_KEY
-} from '../../src/core/onboarding.js'
-import { REPO_TEXTS } from '../../src/core/repo-check.js'
-import { makeConfig, CONFIG_KEY } from '../../src/core/config.js'
-import { makeGithub } from '../../src/core/github.js'
-import { makeDeviceAuth } from '../../src/core/device-auth.js'
+} from '../../src/core/onboarding/onboarding.js'
+import { REPO_TEXTS } from '../../src/core/repo/repo-check.js'
+import { makeConfig, CONFIG_KEY } from '../../src/core/local/config.js'
+import { makeGithub } from '../../src/core/repo/github.js'
+import { makeDeviceAuth } from '../../src/core/repo/device-auth.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { makeFakeRelay } from '../fakes/relay.js'
 import { makeFakeLocalStorage } from '../fakes/local-storage.js'

@@ -1,9 +1,9 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeGithub } from '../../src/core/github.js'
-import { makePosts } from '../../src/core/posts.js'
-import { localSlugs } from '../../src/core/local-slugs.js'
-import { makeMemoryStorage } from '../../src/core/storage.js'
+import { makeGithub } from '../../src/core/repo/github.js'
+import { makePosts } from '../../src/core/repo/posts.js'
+import { localSlugs } from '../../src/core/local/local-slugs.js'
+import { makeMemoryStorage } from '../../src/core/local/storage.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { blogFiles, TRIP_BODY } from '../fixtures/posts/blog.js'
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import {
   checkDoc, lintResult, readingLevel, figureSvgRisk, rawHtmlUnsafe, rawHtmlRisks,
   collectLinks, classifyLinks, scriptSyntaxError
-} from '../../src/core/prepublish.js'
+} from '../../src/core/post/prepublish.js'
 
 const META = { title: 'A title', description: 'About it.', tags: ['notes'], date: '2026-01-02' }
 const doc = (...blocks) => ({ version: 1, blocks: blocks.map((b, i) => ({ id: `b${i + 1}`, ...b })) })

@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { renderPreviewHtml } from '../../src/core/preview.js'
+import { renderPreviewHtml } from '../../src/core/post/preview.js'
 
 const H = '"><script>alert(1)</script>&'
 const H_ATTR = '&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;'

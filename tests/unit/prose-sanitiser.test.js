@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeProseSanitiser } from '../../app/editor/text/prose-sanitiser.js'
-import { regexStripFallback } from '../../src/core/sanitise-html.js'
+import { regexStripFallback } from '../../src/core/sanitise/sanitise-html.js'
 import { HTML_VECTORS } from '../fixtures/sanitise-vectors.js'
 
 const PASTED = '<p>hi <img src="x.png" onerror="alert(1)"></p>'

@@ -4,7 +4,7 @@ import { JSDOM } from 'jsdom'
 import { HTML_VECTORS } from '../fixtures/sanitise-vectors.js'
 import {
   sanitiseHtml, stripUnsafeHtml, makeHtmlSanitiser, regexStripFallback, normaliseUrl
-} from '../../src/core/sanitise-html.js'
+} from '../../src/core/sanitise/sanitise-html.js'
 
 const expectedFor = (expected, path) => (typeof expected === 'string' ? [expected] : [expected[path]].flat())
 const purify = makeHtmlSanitiser(new JSDOM('').window)

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { SVG_VECTORS, CLEAN_FIGURE } from '../fixtures/sanitise-vectors.js'
-import { sanitise, cleanStyle, cleanDeclarations, STYLE_ALLOWED_PROPS } from '../../src/core/sanitise-svg.js'
+import { sanitise, cleanStyle, cleanDeclarations, STYLE_ALLOWED_PROPS } from '../../src/core/sanitise/sanitise-svg.js'
 
 test('SVG vectors', () => {
   for (const { title, input, expected } of SVG_VECTORS) {

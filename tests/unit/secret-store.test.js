@@ -1,9 +1,9 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeConfig, CONFIG_KEY } from '../../src/core/config.js'
-import { makeSecretAwareStore, readSnapshot, SECRET_NAMES } from '../../src/core/secret-store.js'
+import { makeConfig, CONFIG_KEY } from '../../src/core/local/config.js'
+import { makeSecretAwareStore, readSnapshot, SECRET_NAMES } from '../../src/core/local/secret-store.js'
 import { makeSettingsStore } from '../../src/app/desktop-secrets.js'
-import { makeStudioReset } from '../../src/core/data-care.js'
+import { makeStudioReset } from '../../src/core/local/data-care.js'
 
 import { makeFakeLocalStorage } from '../fakes/local-storage.js'
 

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeGithub } from '../../src/core/github.js'
-import { getSiteConfig, putSiteConfig, getTopicsConfig, putTopicsConfig, SITE_PATH, TOPICS_PATH } from '../../src/core/site-config.js'
+import { makeGithub } from '../../src/core/repo/github.js'
+import { getSiteConfig, putSiteConfig, getTopicsConfig, putTopicsConfig, SITE_PATH, TOPICS_PATH } from '../../src/core/repo/site-config.js'
 import { makeFakeGithub } from '../fakes/github.js'
 
 function setup (files = {}) {

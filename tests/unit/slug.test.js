@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { slugify, isSlug, checkSlug, withSuffix } from '../../src/core/slug.js'
+import { slugify, isSlug, checkSlug, withSuffix } from '../../src/core/post/slug.js'
 
 test('slugify turns titles into slugs', () => {
   const seventy = 'word '.repeat(14).trim() // 69 characters

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { IDBFactory } from 'fake-indexeddb'
-import { makeStorage, makeMemoryStorage, STORES, DB_NAME, DB_VERSION } from '../../src/core/storage.js'
+import { makeStorage, makeMemoryStorage, STORES, DB_NAME, DB_VERSION } from '../../src/core/local/storage.js'
 
 // A fresh fake-indexeddb factory that remembers every connection opened
 // through it and whether each one was closed.

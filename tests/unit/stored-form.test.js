@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { storeBlocks, sidecarText, makeGalleryNamer } from '../../src/core/stored-form.js'
-import { serialiseBlocks } from '../../src/core/body.js'
+import { storeBlocks, sidecarText, makeGalleryNamer } from '../../src/core/post/stored-form.js'
+import { serialiseBlocks } from '../../src/core/post/body.js'
 
 test('image blocks keep only what the sidecar needs and hand over fresh data', async t => {
   const cases = [

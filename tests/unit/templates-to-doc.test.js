@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { templateToDoc, ghostBlock } from '../../app/editor/picker/template-doc.js'
-import { makeTemplates } from '../../src/core/templates.js'
+import { makeTemplates } from '../../src/core/post/templates.js'
 
 const minter = (start = 1) => { let n = start; return () => `b${n++}` }
 

@@ -1,8 +1,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeTemplates } from '../../src/core/templates.js'
-import { validateDoc } from '../../src/core/block-doc.js'
-import { serialiseBlocks } from '../../src/core/body.js'
+import { makeTemplates } from '../../src/core/post/templates.js'
+import { validateDoc } from '../../src/core/post/block-doc.js'
+import { serialiseBlocks } from '../../src/core/post/body.js'
 
 test('the list starts with Blank, then the others by name, as the same objects every call', () => {
   const templates = makeTemplates()

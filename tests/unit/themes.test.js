@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import {
   parseCatalogue, groupByCategory, safeColor, fetchLiveCatalogue, themeCardHTML, pickerBodyHTML,
   BAKED_CATALOGUE, CATALOGUE_URL, DEFAULT_THEME
-} from '../../src/core/themes.js'
+} from '../../src/core/onboarding/themes.js'
 import { makeFakeGithub } from '../fakes/github.js'
 import { JSDOM } from 'jsdom'
 

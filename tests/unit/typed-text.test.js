@@ -6,7 +6,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import MarkdownIt from 'markdown-it'
 import { JSDOM } from 'jsdom'
-import { serialiseBlock, serialiseBlocks } from '../../src/core/body.js'
+import { serialiseBlock, serialiseBlocks } from '../../src/core/post/body.js'
 import { TYPED_TEXT } from '../fixtures/body/typed-text.js'
 
 const md = new MarkdownIt({ html: true })

@@ -1,7 +1,7 @@
 // The settings rail's rules: templates, accents, series, topics and how
 // snapshots are labelled. No DOM here, so node tests reach it.
 import { VALID_TEMPLATES } from '../session/draft-rules.js'
-import { compareSnapshots } from '../../../src/router/local-records.js'
+import { compareSnapshots } from '../../../src/shared/record-order.js'
 
 export { VALID_TEMPLATES }
 

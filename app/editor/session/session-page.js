@@ -1,8 +1,8 @@
 // The editor session on the page: the save indicator, the title field, Back,
 // Ctrl+S, the unload guard, the recovery question and the titleless-draft
-// card, over the session of session.js. The editor state is handed in, so
+// card, over the session of session-logic.js. The editor state is handed in, so
 // this module works over whichever editor the page builds.
-import { makeEditorSession, TEXTS } from './session.js'
+import { makeEditorSession, TEXTS } from './session-logic.js'
 import { SAVE_STATES } from './save-states.js'
 import { relTime } from './rel-time.js'
 import { makeWriteQueue } from './write-queue.js'

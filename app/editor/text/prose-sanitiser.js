@@ -1,7 +1,7 @@
 // The page's prose sanitiser: every stored prose HTML passes it before it is
 // put into an editable region. The core's gate is preferred; without it (the
 // core failed to load, or it threw) the core's conservative strip applies.
-import { regexStripFallback } from '../../../src/core/sanitise-html.js'
+import { regexStripFallback } from '../../../src/shared/html-strip.js'
 
 /**
  * The sanitiser over a window: `win.__studioSanitise` is looked up on every

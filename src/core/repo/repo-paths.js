@@ -1,6 +1,6 @@
 // Where a post lives in the blog repository, and where the blog serves it.
 // Every path here is built from a checked slug.
-import { checkSlug } from './slug.js'
+import { checkSlug } from '../post/slug.js'
 
 export const BLOG_DIR = 'src/content/blog'
 export const BLOCKS_DIR = `${BLOG_DIR}/_blocks`

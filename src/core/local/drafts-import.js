@@ -1,7 +1,7 @@
 // Merging a checked drafts export into the local database. A same-id record
 // is replaced, except that an older copy never silently replaces a newer local
 // draft, and no document that fails validation is stored.
-import { validateDoc } from './block-doc.js'
+import { validateDoc } from '../post/block-doc.js'
 import { DRAFT_STORES } from './drafts-file.js'
 
 // The field that says when each kind of record was last written.

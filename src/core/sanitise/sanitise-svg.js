@@ -3,7 +3,7 @@
 // byte (the sticker library asserts its stickers are clean that way). Every
 // pass runs again on its own output until the text stops changing, because a
 // removal can rebuild what it removed (`<scr<script>ipt>`).
-import { SAFE_IMAGE_DATA_URL } from './block-doc.js'
+import { SAFE_IMAGE_DATA_URL } from '../post/block-doc.js'
 import {
   STYLE_ALLOWED_PROPS, STYLE_KEPT_AT_RULES, SVG_ELEMENTS,
   SVG_REMOVED_WITH_CONTENT, SVG_FORBIDDEN_ATTRS

@@ -8,14 +8,14 @@ import { importDrafts, describeSkipped } from './drafts-import.js'
 import { NUDGE_AFTER_ITEMS, REEXPORT_AFTER_DAYS, SNOOZE_DAYS, shouldNudgeBackup } from './backup-nudge.js'
 import { QUIRELLE_IDB_NAME, QUIRELLE_LS_PREFIXES, quirelleKeys, deleteDatabaseAndWait, resetOutcomePlan } from './device-reset.js'
 import { removeBySlug, isAlreadyDeleted } from './post-list.js'
-import { blogUrl, isNetworkError, isDeadToken } from './connection.js'
+import { blogUrl, isNetworkError, isDeadToken } from '../repo/connection.js'
 
 export * from './drafts-file.js'
 export * from './drafts-import.js'
 export * from './backup-nudge.js'
 export * from './device-reset.js'
 export * from './post-list.js'
-export * from './connection.js'
+export * from '../repo/connection.js'
 
 /** Drafts export and import: the file format, its limits, and the merge into the database. */
 export const studioDrafts = Object.freeze({

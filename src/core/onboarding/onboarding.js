@@ -3,9 +3,9 @@
 // Each takes its clients, settings, timers and a `report(text, tone)` for the
 // status line as arguments, so every road runs in node against the fakes;
 // the overlay (onboarding-overlay.js) only wires them to its controls.
-import { isNetworkError, blogUrl } from './connection.js'
-import { SITE_PATH } from './site-config.js'
-import { REPO_TEXTS, checkRepository } from './repo-check.js'
+import { isNetworkError, blogUrl } from '../repo/connection.js'
+import { SITE_PATH } from '../repo/site-config.js'
+import { REPO_TEXTS, checkRepository } from '../repo/repo-check.js'
 
 export const DEFAULT_TEMPLATE = Object.freeze({ owner: 'Ostrel-projects', repo: 'quirelle-template' })
 export const RELOAD_DELAY_MS = 400
@@ -15,7 +15,7 @@ export const NAME_TRIES = 5
 export const SET_UP_MESSAGE = 'Set up blog'
 export const TOUR_PENDING_KEY = 'brix.studio.firstPostTour.pending'
 
-// Each tone is a colour of the overlay's own (onboarding-css.js): the listed
+// Each tone is a colour of the overlay's own (onboarding.css): the listed
 // colours on the dark card, darker ones that keep 4.5:1 on the light card.
 export const TONES = Object.freeze({
   error: 'var(--byok-error, #f472b6)',

@@ -2,7 +2,7 @@
 // metadata. It never changes the document and needs no network.
 import { parse as parseScript } from 'acorn'
 import { SAFE_IMAGE_DATA_URL } from './block-doc.js'
-import { normaliseUrl } from './sanitise-html.js'
+import { normaliseUrl } from '../sanitise/sanitise-html.js'
 
 // British forms of the American spellings we flag, matched as whole words.
 export const AME_TO_BRE = Object.freeze({

@@ -1,7 +1,7 @@
 // The local record database: every draft, snapshot, session and idea the
 // author has not published yet. One contract, two backends: IndexedDB, or a
 // memory substitute when the platform has none.
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
 
 export const DB_NAME = 'brix-studio'
 export const DB_VERSION = 5

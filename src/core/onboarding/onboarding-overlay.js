@@ -7,11 +7,10 @@ import {
   templateOf, keyPlaceholder, providerOf, verificationLink, markTourPending,
   saveAndStart, signIn, useRepo, createBlog
 } from './onboarding.js'
-import { ONBOARDING_CSS, ONBOARDING_STYLE_ID } from './onboarding-css.js'
-import { makeGithub } from './github.js'
-import { makeDeviceAuth } from './device-auth.js'
+import { makeGithub } from '../repo/github.js'
+import { makeDeviceAuth } from '../repo/device-auth.js'
 import { BAKED_CATALOGUE, DEFAULT_THEME, mountThemePicker, fetchLiveCatalogue } from './themes.js'
-import { h, fragment } from '../shared/markup.js'
+import { h, fragment } from '../../shared/markup.js'
 
 export const OVERLAY_ID = 'byok-overlay'
 const SIGNUP_URL = 'https://github.com/signup'
@@ -98,14 +97,6 @@ const cardMarkup = (signInOffered, keeping) => h('div', { class: 'byok-card', ro
   h('p', { id: 'byok-msg', class: 'byok-msg', role: 'alert', 'aria-live': 'polite' }),
   h('p', { class: 'byok-hint' }, 'You can change these any time in Settings.'))
 
-function ensureStyle (doc) {
-  if (doc.getElementById(ONBOARDING_STYLE_ID)) return
-  const style = doc.createElement('style')
-  style.id = ONBOARDING_STYLE_ID
-  style.textContent = ONBOARDING_CSS
-  ;(doc.head || doc.documentElement).appendChild(style)
-}
-
 /** An element with `text` as its text (never markup), and optional class. */
 function el (doc, tag, text, className) {
   const node = doc.createElement(tag)
@@ -153,7 +144,7 @@ export function makeOnboarding ({ win, config, refresh, ghClientId = '', relayBa
 
     // Focus goes back where it was when the overlay closes (opened from Settings).
     const opener = doc.activeElement && doc.activeElement !== doc.body ? doc.activeElement : null
-    ensureStyle(doc)
+    // Styled by onboarding.css, which the page stylesheet bundles.
     const overlay = el(doc, 'div', undefined, 'pp-overlay byok-overlay')
     overlay.id = OVERLAY_ID
     overlay.innerHTML = String(cardMarkup(signInOffered, keepingTexts(config.secretStorage?.())))

@@ -4,7 +4,7 @@
 // so a CommonMark renderer shows what the editor shows: typed punctuation
 // stays text, bold and italic open and close where the preview has them, and
 // the paragraphs and line breaks typed with Enter stay paragraphs and breaks.
-import { normaliseUrl } from './sanitise-html.js'
+import { normaliseUrl } from '../sanitise/sanitise-html.js'
 
 /** A citation id as footnotes use it. */
 export const CITE_ID = /^[a-z][\w-]*$/

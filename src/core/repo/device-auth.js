@@ -1,7 +1,7 @@
 // GitHub's device sign-in, through the relay on the hosted web origin: the
 // studio shows a short code, the author types it on GitHub, and the studio polls
 // the relay until GitHub grants a token.
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
 
 export const DEVICE_GRANT = 'urn:ietf:params:oauth:grant-type:device_code'
 export const DEFAULT_SCOPE = 'public_repo'

@@ -1,6 +1,6 @@
 // Post slugs: made from titles here, and checked here before any of them
 // becomes part of a repository path.
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
 
 export const SLUG_MAX = 60
 

@@ -1,16 +1,12 @@
 // The block document: the twelve block types, the predicates that decide which
 // image, video and embed addresses may reach a post, and `validateDoc`, the gate
 // every document passes before it is published or accepted from an AI engine.
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
+import { KNOWN } from '../../shared/block-types.js'
+import { SAFE_IMAGE_DATA_URL } from '../../shared/html-strip.js'
 
-/** The block types, in their fixed order. */
-export const BLOCK_TYPES = Object.freeze([
-  'heading', 'text', 'image', 'quote', 'divider', 'raw',
-  'gallery', 'embed', 'playground', 'table', 'figure', 'video'
-])
-
-/** The set of block type names. */
-export const KNOWN = new Set(BLOCK_TYPES)
+export { BLOCK_TYPES, KNOWN } from '../../shared/block-types.js'
+export { SAFE_IMAGE_DATA_URL }
 
 export const PLACEMENTS = Object.freeze(['standard', 'wide', 'left', 'right'])
 export const FIGURE_PLACEMENTS = Object.freeze(['default', 'wide', 'left', 'right'])
@@ -21,8 +17,6 @@ export const EMBED_PROVIDERS = Object.freeze(['youtube', 'vimeo', 'video', ''])
 /** Height caps in pixels; any other `heightCap` value means no cap. */
 export const HEIGHT_CAPS = Object.freeze({ short: 240, medium: 400, tall: 560 })
 
-/** The one data-address form that may stay in a link: base64 raster image data. */
-export const SAFE_IMAGE_DATA_URL = /^data:image\/(?:png|jpe?g|gif|webp|avif);base64,/i
 export const SAFE_IMAGE_REF = /^\/images\/posts\/[A-Za-z0-9._\-/]+$/
 export const SAFE_HTTPS_URL = /^https:\/\/[^\s"'<>\\]+$/i
 /** Characters that may not appear in a same-site embed path. */

@@ -1,7 +1,7 @@
 // Markdown to blocks: the importer behind the editor's Import Markdown action,
 // and the one raw block a legacy post (one without a block sidecar) opens as.
-import { sanitiseHtml } from './sanitise-html.js'
-import { inlineMdToHtml } from './inline-markdown.js'
+import { sanitiseHtml } from '../sanitise/sanitise-html.js'
+import { inlineMdToHtml } from '../../shared/inline-markdown.js'
 
 const FENCE_OPEN = /^\s*(`{3,}|~{3,})/
 const HEADING = /^(#{1,6})\s+(.*)$/

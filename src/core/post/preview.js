@@ -2,10 +2,10 @@
 // writing partner's screen. Its output is shown only inside a sandboxed frame,
 // so playground scripts are written as ordinary scripts and run there.
 import { DOM_ID, headingLevel } from './block-doc.js'
-import { escapeAttr, escapeText } from '../shared/escape.js'
+import { h } from '../../shared/markup.js'
 import {
-  YOUTUBE_PLAYER, VIMEO_PLAYER, capStyle, escapeScript, escapeStyle, figcaption, figureElement,
-  imageClassAttr, placementClass, sizeAttrs, tableGrid, tidyIsland
+  capStyle, embedVideo, escapeScript, escapeStyle, figcaption, figureElement,
+  imageClasses, openTag, placementClass, playerFrame, sizeAttrs, tableGrid, tidyIsland
 } from './body.js'
 
 const asText = value => (value == null ? '' : String(value))
@@ -20,16 +20,10 @@ function imageAddress (block, slug, origin) {
 }
 
 function embedHtml (block) {
-  const pc = placementClass(block.placement)
-  const size = sizeAttrs(block)
-  const frame = src => `<div class="embed-16x9${pc}"${size}><iframe src="${src}" title="${escapeAttr(block.title)}" loading="lazy" allowfullscreen></iframe></div>`
-  if (block.provider === 'youtube' && block.videoId) return frame(`${YOUTUBE_PLAYER}/embed/${escapeAttr(block.videoId)}`)
-  if (block.provider === 'vimeo' && block.videoId) return frame(`${VIMEO_PLAYER}/video/${escapeAttr(block.videoId)}`)
+  const frame = playerFrame(block, block.title)
+  if (frame) return h('div', { class: `embed-16x9${placementClass(block.placement)}`, ...sizeAttrs(block) }, frame)
   if (!block.src) return ''
-  const poster = block.poster ? ` poster="${escapeAttr(block.poster)}"` : ''
-  const video = `<video src="${escapeAttr(block.src)}"${poster}${capStyle(block.heightCap)} controls preload="metadata" playsinline></video>`
-  const caption = figcaption(block.caption)
-  return size || caption || pc ? `<figure class="blk-video${pc}"${size}>${video}${caption}</figure>` : video
+  return embedVideo(block, { src: asText(block.src), poster: block.poster ? asText(block.poster) : null, caption: figcaption(block.caption) })
 }
 
 function galleryHtml (block, slug, origin) {
@@ -40,15 +34,15 @@ function galleryHtml (block, slug, origin) {
   const figures = images.map(img => {
     const src = img.base64 ? dataAddress(img.base64) : `${origin}/images/${slug}/${img.file}`
     const alt = asText(img.alt)
-    return `<figure><img src="${escapeAttr(src)}" alt="${escapeAttr(alt)}">${alt ? `<figcaption>${escapeText(alt)}</figcaption>` : ''}</figure>`
+    return h('figure', null, h('img', { src, alt }), alt ? h('figcaption', null, alt) : null)
   })
-  return `<div class="gallery${placementClass(block.placement)}"${sizeAttrs(block)}>${figures.join('')}</div>`
+  return h('div', { class: `gallery${placementClass(block.placement)}`, ...sizeAttrs(block) }, figures)
 }
 
 const RENDERERS = {
   heading (block) {
     const level = headingLevel(block.level)
-    return `<h${level}>${escapeText(block.text)}</h${level}>`
+    return h(`h${level}`, null, asText(block.text))
   },
   text (block) {
     const html = asText(block.html).trim()
@@ -57,35 +51,40 @@ const RENDERERS = {
   },
   quote (block) {
     const cite = asText(block.cite)
-    return `<blockquote>${asText(block.html ?? block.text)}${cite ? `<cite>— ${escapeText(cite)}</cite>` : ''}</blockquote>`
+    // The quote's own HTML is stored rich text, kept as it is; the citation is text.
+    return `<blockquote>${asText(block.html ?? block.text)}${cite ? h('cite', null, `— ${cite}`) : ''}</blockquote>`
   },
   divider: () => '<hr>',
   image (block, slug, origin) {
     if (!block.url && !block.file && !block.base64 && !block.src) return ''
-    return `<figure${imageClassAttr(block)}${sizeAttrs(block)}><img src="${escapeAttr(imageAddress(block, slug, origin))}" alt="${escapeAttr(block.alt)}"${capStyle(block.heightCap)}>${figcaption(block.caption)}</figure>`
+    return h('figure', { class: imageClasses(block), ...sizeAttrs(block) },
+      h('img', { src: asText(imageAddress(block, slug, origin)), alt: asText(block.alt), style: capStyle(block.heightCap) }),
+      figcaption(block.caption))
   },
   video (block) {
     if (!block.url) return ''
-    const poster = block.poster ? ` poster="${escapeAttr(block.poster)}"` : ''
-    return `<figure class="post-video"><video controls playsinline preload="metadata"${poster} src="${escapeAttr(block.url)}"></video>${figcaption(block.caption)}</figure>`
+    return h('figure', { class: 'post-video' },
+      h('video', { controls: true, playsinline: true, preload: 'metadata', poster: block.poster ? asText(block.poster) : null, src: asText(block.url) }),
+      figcaption(block.caption))
   },
   figure: (block, slug, origin) => (block.svg ? figureElement(block, { slug, origin }) : ''),
   raw: block => asText(block.content),
   gallery: galleryHtml,
   embed: embedHtml,
   playground (block) {
-    const id = DOM_ID.test(asText(block.domId)) ? ` id="${escapeAttr(block.domId)}"` : ''
+    const id = DOM_ID.test(asText(block.domId)) ? block.domId : null
     const css = escapeStyle(block.css)
     const js = escapeScript(block.js)
-    return `<div class="playground${placementClass(block.placement)}"${id}${sizeAttrs(block)}>` +
+    return openTag('div', { class: `playground${placementClass(block.placement)}`, id, ...sizeAttrs(block) }) +
       (css ? `<style>${css}</style>` : '') + tidyIsland(block.html) + (js ? `<script>${js}</script>` : '') + '</div>'
   },
   table (block) {
     const grid = tableGrid(block)
     if (!grid) return ''
-    const cell = (tag, text) => `<${tag}>${escapeText(text.replace(/\r\n|\r|\n/g, ' ').trim())}</${tag}>`
-    return '<table><thead><tr>' + grid.header.map(c => cell('th', c)).join('') + '</tr></thead><tbody>' +
-      grid.body.map(row => '<tr>' + row.map(c => cell('td', c)).join('') + '</tr>').join('') + '</tbody></table>'
+    const cell = (tag, text) => h(tag, null, text.replace(/\r\n|\r|\n/g, ' ').trim())
+    return h('table', null,
+      h('thead', null, h('tr', null, grid.header.map(c => cell('th', c)))),
+      h('tbody', null, grid.body.map(row => h('tr', null, row.map(c => cell('td', c))))))
   }
 }
 
@@ -97,7 +96,7 @@ const RENDERERS = {
  */
 export function renderPreviewHtml (blocks, { slug = 'post', siteOrigin = '' } = {}) {
   return (Array.isArray(blocks) ? blocks : [])
-    .map(block => (block && typeof block === 'object' && Object.hasOwn(RENDERERS, block.type) ? RENDERERS[block.type](block, slug, asText(siteOrigin)) : ''))
+    .map(block => (block && typeof block === 'object' && Object.hasOwn(RENDERERS, block.type) ? String(RENDERERS[block.type](block, slug, asText(siteOrigin))) : ''))
     .filter(Boolean)
     .join('\n')
 }

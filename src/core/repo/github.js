@@ -3,7 +3,7 @@
 // interface, several files as one atomic commit through the Git data interface,
 // and the token-only calls onboarding needs (user, repositories, template
 // generation, Pages).
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
 
 export const GITHUB_API = 'https://api.github.com'
 export const GITHUB_API_VERSION = '2022-11-28'

@@ -1,7 +1,7 @@
 // The blog's own configuration files in its repository: src/data/site.json and
 // src/data/topics.json. Every writer sends the whole object back, so fields the
 // studio does not know survive a save.
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
 
 export const SITE_PATH = 'src/data/site.json'
 export const TOPICS_PATH = 'src/data/topics.json'

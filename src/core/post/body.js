@@ -2,9 +2,10 @@
 // CommonMark renderer reads, and the footnote definitions for citations.
 // The pieces of block markup shared with the preview renderer live here too.
 import { DOM_ID, alignOf, headingLevel, heightCapPx, safeEmbedSrc, SAFE_IMAGE_DATA_URL, widthPercent } from './block-doc.js'
-import { sanitiseHtml } from './sanitise-html.js'
-import { sanitise as sanitiseSvg } from './sanitise-svg.js'
-import { escapeAttr, escapeMarkdownInline, escapeMarkdownText, escapeText } from './escape.js'
+import { sanitiseHtml } from '../sanitise/sanitise-html.js'
+import { sanitise as sanitiseSvg } from '../sanitise/sanitise-svg.js'
+import { escapeMarkdownInline, escapeMarkdownText, escapeText } from '../../shared/escape.js'
+import { h, sanitised } from '../../shared/markup.js'
 import { CITE_ID, inlineHtmlToMd } from './inline-html-md.js'
 
 export const YOUTUBE_PLAYER = 'https://www.youtube-nocookie.com'
@@ -18,10 +19,10 @@ const oneLine = value => asText(value).replace(/\s*[\r\n]+\s*/g, ' ')
 
 // ---- Shared pieces of block markup ---------------------------------------
 
-/** ` style="--blk-w:{w}%" data-align="{align}"` when the width counts, else ''. */
+/** The attributes {style: "--blk-w:{w}%", "data-align": align} when the width counts, else {}. */
 export function sizeAttrs (block) {
   const w = widthPercent(block.width)
-  return w === null ? '' : ` style="--blk-w:${w}%" data-align="${alignOf(block.align)}"`
+  return w === null ? {} : { style: `--blk-w:${w}%`, 'data-align': alignOf(block.align) }
 }
 
 /** Class suffix for embed, playground and gallery placements. */
@@ -29,8 +30,8 @@ export function placementClass (placement) {
   return placement === 'wide' ? ' breakout' : placement === 'left' ? ' img-left' : placement === 'right' ? ' img-right' : ''
 }
 
-/** ` class="…"` for an image block, or '' when it has no classes. */
-export function imageClassAttr (block) {
+/** The classes of an image block's figure, possibly none. */
+export function imageClasses (block) {
   const classes = []
   if (block.placement === 'wide') {
     classes.push('breakout')
@@ -40,19 +41,27 @@ export function imageClassAttr (block) {
     if (block.size === 'sm') classes.push('img-sm')
     if (block.size === 'md') classes.push('img-md')
   }
-  return classes.length ? ` class="${classes.join(' ')}"` : ''
+  return classes
 }
 
-/** The height cap style for `short`, `medium` or `tall`, else ''. */
+/** The height cap style for `short`, `medium` or `tall`, else null. */
 export function capStyle (heightCap) {
   const px = heightCapPx(heightCap)
-  return px === null ? '' : ` style="max-height:${px}px;width:auto;max-width:100%;display:block;margin-inline:auto"`
+  return px === null ? null : `max-height:${px}px;width:auto;max-width:100%;display:block;margin-inline:auto`
 }
 
-/** `<figcaption>` holding the escaped caption, or '' when it is empty. */
+/** `<figcaption>` holding the caption as text, or null when it is empty. */
 export function figcaption (caption) {
   const text = asText(caption)
-  return text.trim() ? `<figcaption>${escapeText(text)}</figcaption>` : ''
+  return text.trim() ? h('figcaption', null, text) : null
+}
+
+/**
+ * The builder's opening tag alone, for a widget island whose content is the
+ * author's own markup and code, written as it stands by design.
+ */
+export function openTag (tag, attrs) {
+  return String(h(tag, attrs)).slice(0, -`</${tag}>`.length)
 }
 
 /**
@@ -80,19 +89,20 @@ export function escapeStyle (css) {
 /** The figure element, its backdrop and sanitised SVG; `origin` prefixes site paths. */
 export function figureElement (block, { slug, origin = '' }) {
   const place = FIGURE_PLACES.has(block.placement) ? block.placement : 'default'
-  const sticker = block.kind === 'sticker' ? ' fig--sticker' : ''
-  const draw = block.animation === 'draw' ? ' data-draw' : ''
-  return `<figure class="fig fig--${place}${sticker}"${draw}${sizeAttrs(block)}>` +
-    backdrop(block.base, slug, origin) + sanitiseSvg(block.svg) + figcaption(block.caption) + '</figure>'
+  return h('figure', {
+    class: ['fig', `fig--${place}`, block.kind === 'sticker' && 'fig--sticker'],
+    'data-draw': block.animation === 'draw',
+    ...sizeAttrs(block)
+  }, backdrop(block.base, slug, origin), sanitised(sanitiseSvg(block.svg)), figcaption(block.caption))
 }
 
 function backdrop (base, slug, origin) {
-  if (!base || typeof base !== 'object') return ''
+  if (!base || typeof base !== 'object') return null
   let address
   if (base.file) address = `${origin}/images/posts/${slug}/${base.file}`
   else if (SAFE_IMAGE_DATA_URL.test(asText(base.base64).trim())) address = asText(base.base64).trim()
-  else return ''
-  return `<img src="${escapeAttr(address)}" alt="${escapeAttr(base.alt)}" loading="lazy">`
+  else return null
+  return h('img', { src: address, alt: asText(base.alt), loading: 'lazy' })
 }
 
 /**
@@ -140,24 +150,28 @@ function tableCell (cell) {
   return escapeMarkdownInline(cell.replace(/\r\n|\r|\n/g, ' ').trim())
 }
 
-function embedBody (block) {
+/** The iframe of a YouTube or Vimeo embed, or null for any other embed. */
+export function playerFrame (block, title) {
+  const player = block.provider === 'youtube' ? `${YOUTUBE_PLAYER}/embed/` : block.provider === 'vimeo' ? `${VIMEO_PLAYER}/video/` : null
+  if (!player || !block.videoId) return null
+  return h('iframe', { src: player + asText(block.videoId), title: asText(title), loading: 'lazy', allowfullscreen: true })
+}
+
+/** A same-site or https video embed, in a figure when it has a size, caption or placement. */
+export function embedVideo (block, { src, poster, caption }) {
   const pc = placementClass(block.placement)
   const size = sizeAttrs(block)
-  const title = escapeAttr(oneLine(block.title))
-  const id = escapeAttr(block.videoId)
-  if (block.provider === 'youtube' && block.videoId) {
-    return `<div class="embed-16x9${pc}"${size}>\n  <iframe src="${YOUTUBE_PLAYER}/embed/${id}" title="${title}" loading="lazy" allowfullscreen></iframe>\n</div>`
-  }
-  if (block.provider === 'vimeo' && block.videoId) {
-    return `<div class="embed-16x9${pc}"${size}>\n  <iframe src="${VIMEO_PLAYER}/video/${id}" title="${title}" loading="lazy" allowfullscreen></iframe>\n</div>`
-  }
+  const video = h('video', { src, poster: poster || null, style: capStyle(block.heightCap), controls: true, preload: 'metadata', playsinline: true })
+  return Object.keys(size).length || caption || pc ? h('figure', { class: `blk-video${pc}`, ...size }, video, caption) : video
+}
+
+function embedBody (block) {
+  const frame = playerFrame(block, oneLine(block.title))
+  if (frame) return String(h('div', { class: `embed-16x9${placementClass(block.placement)}`, ...sizeAttrs(block) }, '\n  ', frame, '\n'))
   if (!block.src) return ''
   const src = safeEmbedSrc(block.src)
   if (!src) return ''
-  const poster = safeEmbedSrc(block.poster)
-  const video = `<video src="${escapeAttr(src)}"${poster ? ` poster="${escapeAttr(poster)}"` : ''}${capStyle(block.heightCap)} controls preload="metadata" playsinline></video>`
-  const caption = figcaption(oneLine(block.caption))
-  return size || caption || pc ? `<figure class="blk-video${pc}"${size}>${video}${caption}</figure>` : video
+  return String(embedVideo(block, { src, poster: safeEmbedSrc(block.poster), caption: figcaption(oneLine(block.caption)) }))
 }
 
 function playgroundBody (block) {
@@ -165,8 +179,8 @@ function playgroundBody (block) {
   const css = escapeStyle(block.css)
   const js = escapeScript(block.js)
   if (!html && !css && !js) return ''
-  const id = DOM_ID.test(asText(block.domId)) ? ` id="${escapeAttr(block.domId)}"` : ''
-  const parts = [[`<div class="playground${placementClass(block.placement)}"${id}${sizeAttrs(block)}>`, html, '</div>'].filter(Boolean).join('\n')]
+  const open = openTag('div', { class: `playground${placementClass(block.placement)}`, id: DOM_ID.test(asText(block.domId)) ? block.domId : null, ...sizeAttrs(block) })
+  const parts = [[open, html, '</div>'].filter(Boolean).join('\n')]
   if (css) parts.push(`<style>\n${css}\n</style>`)
   if (js) parts.push(`<script type="application/pg">\n${js}\n</script>`)
   return parts.join('\n\n')
@@ -212,10 +226,14 @@ const SERIALISERS = {
   divider: () => '---',
   image (block, slug) {
     const address = block.url ? block.url : `/images/posts/${slug}/${asText(block.file)}`
-    return `<figure${imageClassAttr(block)}${sizeAttrs(block)}><img src="${escapeAttr(address)}" alt="${escapeAttr(oneLine(block.alt))}" loading="lazy"${capStyle(block.heightCap)}>${figcaption(oneLine(block.caption))}</figure>`
+    return String(h('figure', { class: imageClasses(block), ...sizeAttrs(block) },
+      h('img', { src: address, alt: oneLine(block.alt), loading: 'lazy', style: capStyle(block.heightCap) }),
+      figcaption(oneLine(block.caption))))
   },
-  video: block => `<figure class="post-video"><video controls playsinline preload="metadata" poster="${escapeAttr(block.poster)}" src="${escapeAttr(block.url)}"></video>${figcaption(oneLine(block.caption))}</figure>`,
-  figure: (block, slug) => tidyIsland(figureElement(block, { slug })),
+  video: block => String(h('figure', { class: 'post-video' },
+    h('video', { controls: true, playsinline: true, preload: 'metadata', poster: asText(block.poster), src: asText(block.url) }),
+    figcaption(oneLine(block.caption)))),
+  figure: (block, slug) => tidyIsland(String(figureElement(block, { slug }))),
   raw: block => asText(block.content),
   gallery: galleryBody,
   embed: embedBody,

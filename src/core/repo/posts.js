@@ -1,15 +1,15 @@
 // The studio's post operations over one GitHub client: list, read, publish,
 // schedule, take down, republish, edit, duplicate and delete posts, and the
 // media library's listing. The repository layout is in repo-paths.js.
-import { makeError } from './errors.js'
-import { validateDoc } from './block-doc.js'
-import { parse, serialise, readGallery, publishMetadata, cleanCitations, withSource } from './front-matter.js'
-import { serialiseBlocks } from './body.js'
-import { storeBlocks, sidecarText } from './stored-form.js'
+import { makeError } from '../../shared/errors.js'
+import { validateDoc } from '../post/block-doc.js'
+import { parse, serialise, readGallery, publishMetadata, cleanCitations, withSource } from '../post/front-matter.js'
+import { serialiseBlocks } from '../post/body.js'
+import { storeBlocks, sidecarText } from '../post/stored-form.js'
 import { gitBlobSha } from './git-blob.js'
-import { rawDocFromMarkdown } from './markdown-import.js'
+import { rawDocFromMarkdown } from '../post/markdown-import.js'
 import { getTopicsConfig } from './site-config.js'
-import { checkSlug, slugify, withSuffix } from './slug.js'
+import { checkSlug, slugify, withSuffix } from '../post/slug.js'
 import {
   BLOG_DIR, BLOCKS_DIR, PHOTOS_ROOT, IMAGES_ROOT, postPath, sidecarPath, photosDir, imagesDir, postUrl, imageUrl
 } from './repo-paths.js'

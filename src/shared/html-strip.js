@@ -1,16 +1,9 @@
-// The HTML gate for rich text and imported HTML. With a document it is
-// DOMPurify under one fixed profile; without one (node, a worker) it is a
-// regular-expression strip that repeats until nothing more changes.
-import createDOMPurify from 'dompurify'
-import { SAFE_IMAGE_DATA_URL } from './block-doc.js'
+// The conservative HTML strip: no parser, only patterns, repeated until the
+// text stops changing. The core's gate falls back to it where there is no
+// document, and the page uses it until the core's gate is published.
 
-/** The configuration handed to DOMPurify; no hooks are ever added. */
-export const HTML_PROFILE = Object.freeze({
-  USE_PROFILES: Object.freeze({ html: true }),
-  FORBID_TAGS: Object.freeze(['script', 'iframe', 'object', 'embed', 'svg', 'math', 'style', 'form']),
-  FORBID_ATTR: Object.freeze(['formaction']),
-  ALLOW_UNKNOWN_PROTOCOLS: false
-})
+/** The one data-address form that may stay in a link: base64 raster image data. */
+export const SAFE_IMAGE_DATA_URL = /^data:image\/(?:png|jpe?g|gif|webp|avif);base64,/i
 
 const BLOCKED_WITH_CONTENT = /<(script|iframe|object|embed|svg|math)\b[^>]*>[\s\S]*?<\/\1\s*>/gi
 const BLOCKED_TAG = /<\/?(?:script|iframe|object|embed|svg|math|use)\b[^>]*>/gi
@@ -67,35 +60,3 @@ export function regexStripFallback (html) {
   return ''
 }
 
-/**
- * Builds the HTML sanitiser over a window (the page's own, or jsdom's in
- * tests). Without a usable window every call takes the fallback. Never throws.
- */
-export function makeHtmlSanitiser (win) {
-  let purify
-  const purifier = () => {
-    if (purify === undefined) {
-      purify = null
-      try {
-        if (win && win.document) {
-          const p = createDOMPurify(win)
-          if (p.isSupported) purify = p
-        }
-      } catch { /* no usable document: fallback */ }
-    }
-    return purify
-  }
-  return function sanitiseHtml (html) {
-    let text
-    try { text = html === undefined || html === null ? '' : String(html) } catch { return '' }
-    const p = purifier()
-    if (p) {
-      try { return String(p.sanitize(text, HTML_PROFILE)) } catch { /* fall through */ }
-    }
-    return regexStripFallback(text)
-  }
-}
-
-/** The page's sanitiser: DOMPurify over this page's window when there is one. */
-export const sanitiseHtml = makeHtmlSanitiser(typeof window !== 'undefined' ? window : undefined)
-export const stripUnsafeHtml = sanitiseHtml

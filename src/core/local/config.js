@@ -1,7 +1,7 @@
 // The author's settings: one JSON object in the page's local storage. Nothing
 // is cached, so a change saved by any part of the page is what the next read
 // anywhere sees.
-import { makeError } from './errors.js'
+import { makeError } from '../../shared/errors.js'
 
 export const CONFIG_KEY = 'brix.studio.config.v1'
 export const STORAGE_FULL_EVENT = 'studio:storage-full'

@@ -2,12 +2,11 @@
 // catalogue is read from the template repository without a token; the
 // built-in copy is shown first and stands in whenever the live one cannot be
 // had. Published to the page as window.__studioThemes.
-import { BAKED_CATALOGUE, DEFAULT_THEME } from '../data/themes.js'
-import { PICKER_CSS, PICKER_STYLE_ID } from './theme-picker-css.js'
-import { h, fragment } from '../shared/markup.js'
-import { base64ToUtf8 } from './github.js'
+import { BAKED_CATALOGUE, DEFAULT_THEME } from '../../data/themes.js'
+import { h, fragment } from '../../shared/markup.js'
+import { base64ToUtf8 } from '../repo/github.js'
 
-export { BAKED_CATALOGUE, DEFAULT_THEME, PICKER_CSS, PICKER_STYLE_ID }
+export { BAKED_CATALOGUE, DEFAULT_THEME }
 
 // Fixed on purpose: the template-repository build setting picks where new
 // blogs come from, not which catalogue the studio trusts.
@@ -124,14 +123,6 @@ const SELECT_KEYS = new Set([' ', 'Spacebar', 'Enter'])
 // A second mount into the same container replaces the first one's listeners.
 const mounted = new WeakMap()
 
-function ensureStyle (doc) {
-  if (doc.getElementById(PICKER_STYLE_ID)) return
-  const style = doc.createElement('style')
-  style.id = PICKER_STYLE_ID
-  style.textContent = PICKER_CSS
-  ;(doc.head || doc.documentElement).appendChild(style)
-}
-
 /**
  * Render the picker into `container` as a radio group of cards. Returns
  * {value (the current id), set(id)}, or null without a container or document.
@@ -144,7 +135,7 @@ export function mountThemePicker (container, { catalogue, selected, onSelect } =
   const ids = cat.themes.map(t => t.id)
   let current = ids.includes(selected) ? selected : ids.includes(DEFAULT_THEME) ? DEFAULT_THEME : ids[0]
 
-  ensureStyle(doc)
+  // Styled by theme-picker.css, which the page stylesheet bundles.
   container.classList.add('thpk')
   container.setAttribute('role', 'radiogroup')
   if (!container.hasAttribute('aria-label') && !container.hasAttribute('aria-labelledby')) container.setAttribute('aria-label', 'Blog theme')
@@ -215,7 +206,5 @@ export const studioThemes = Object.freeze({
   isThemeId,
   BAKED_CATALOGUE,
   CATALOGUE_URL,
-  DEFAULT_THEME,
-  PICKER_CSS,
-  PICKER_STYLE_ID
+  DEFAULT_THEME
 })

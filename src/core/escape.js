@@ -1,1 +1,0 @@
-export { escapeAttr, escapeText, escapeMarkdownInline, escapeMarkdownText } from '../shared/escape.js'
