@@ -74,15 +74,24 @@ const look = page => page.evaluate(() => {
 
 // Answer whatever question is up the way that keeps the author's work; an
 // open pre-publish panel is published from when `publish` says so.
+// A question can come up over another between the look and the click; the
+// click then waits on a covered button, so it gives up soon and looks again.
 async function answerQuestions (page, { publish = false } = {}) {
-  for (let i = 0; i < 4; i++) {
+  for (let i = 0; i < 8; i++) {
     const { overlays } = await look(page)
     if (!overlays.length) return
-    if (overlays.includes('recoverDlg')) await page.click('#recoverKeep')
-    else if (overlays.includes('brixDlg')) await page.click('#hdCancel')
-    else if (overlays.includes('errOverlay')) await page.click('#errClose')
-    else if (overlays.includes('prepublishPanel')) await page.click(publish && await page.locator('#ppPublish').isVisible() ? '#ppPublish' : '#ppCancel')
-    else if (overlays.includes('schedulePanel')) await page.click('#schCancel')
+    let button = null
+    if (overlays.includes('recoverDlg')) button = '#recoverKeep'
+    else if (overlays.includes('brixDlg')) button = '#hdCancel'
+    else if (overlays.includes('errOverlay')) button = '#errClose'
+    else if (overlays.includes('prepublishPanel')) button = publish && await page.locator('#ppPublish').isVisible() ? '#ppPublish' : '#ppCancel'
+    else if (overlays.includes('schedulePanel')) button = '#schCancel'
+    if (!button) return
+    try {
+      await page.click(button, { timeout: 10_000 })
+    } catch (err) {
+      if (err.name !== 'TimeoutError') throw err
+    }
   }
 }
 
