@@ -73,9 +73,16 @@ class HttpFetchInWindow : public quirelle::testing::LoopbackSuite {
 
   void TearDown() override {
     window_.reset();
+    // A command body the window was still reading arrives after it is gone,
+    // and goes to the client: let it land while the client is there.
+    drain_main_loop();
     client_.reset();  // before the router and table it answers through
     // Pieces the client posted before it went (a body's end is heard by every
     // read still open) would otherwise run in the next test, on this fixture gone.
+    drain_main_loop();
+  }
+
+  static void drain_main_loop() {
     for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); i++) {
     }
   }

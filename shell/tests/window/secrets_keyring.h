@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@
 namespace quirelle::testing {
 
 class PrivateKeyring : public ::testing::Environment {
+  // The daemons hold the test's output open: one left behind by a crashed test
+  // would keep ctest waiting on that output until the test's time limit.
+  static void die_with_parent(gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
  public:
   void SetUp() override {
     home_ = std::make_unique<TempDir>();
@@ -30,7 +35,7 @@ class PrivateKeyring : public ::testing::Environment {
     gint out = -1;
     GError* error = nullptr;
     ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(bus_argv), nullptr,
-                                         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &bus_pid_,
+                                         static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), die_with_parent, nullptr, &bus_pid_,
                                          nullptr, &out, nullptr, &error))
         << (error ? error->message : "");
     std::string address;
@@ -51,7 +56,7 @@ class PrivateKeyring : public ::testing::Environment {
     const bool spawned = g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(keyring_argv), envp,
                                                   static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                                                            G_SPAWN_STDOUT_TO_DEV_NULL),
-                                                  nullptr, nullptr, &keyring_pid_, &in, nullptr, nullptr, &error);
+                                                  die_with_parent, nullptr, &keyring_pid_, &in, nullptr, nullptr, &error);
     g_strfreev(envp);
     ASSERT_TRUE(spawned) << (error ? error->message : "");
     // The empty password, as a line: without the line end it creates no login keyring.
