@@ -234,6 +234,35 @@ test('a failed blob upload starts no further blob and makes no commit', async ()
   assert.equal(fake.headOf('ada', 'blog'), head)
 })
 
+test('reads answered before are asked again with their ETag; a 304 gives the same data, and each of our writes reads afresh', async () => {
+  const reads = [
+    ['getFile', gh => gh.getFile('notes/a.md'), '/contents/notes/a.md'],
+    ['listDir', gh => gh.listDir('notes'), '/contents/notes'],
+    ['listTree', gh => gh.listTree('notes'), '/git/trees/']
+  ]
+  const writes = [
+    ['putFile', async gh => gh.putFile('notes/b.md', 'b', 'm')],
+    ['deleteFile', async gh => gh.deleteFile('notes/c.md', 'm', (await gh.getFile('notes/c.md')).sha)],
+    ['commitMany', async gh => gh.commitMany([{ path: 'notes/d.md', content: 'd' }], 'm')]
+  ]
+  for (const [name, read, route] of reads) {
+    for (const [writeName, write] of writes) {
+      const { fake, gh } = setup({ files: { 'notes/a.md': 'Café <a> & “b”\n', 'notes/c.md': 'c' } })
+      const readOf = () => fake.requests.filter(r => r.method === 'GET' && r.route.includes(route)).at(-1)
+      const first = await read(gh)
+      assert.equal('if-none-match' in readOf().headers, false, `${name}: the first read is plain`)
+      const again = await read(gh)
+      assert.match(readOf().headers['if-none-match'] ?? '', /^W\/"[0-9a-f]{40}"$/, `${name}: the second read names the first answer's ETag`)
+      assert.equal(readOf().status, 304, `${name}: unchanged answers 304`)
+      assert.deepEqual(again, first, `${name}: the 304 gives the data of the first answer`)
+      await write(gh)
+      await read(gh)
+      assert.equal('if-none-match' in readOf().headers, false, `${name} after ${writeName}: read afresh`)
+      assert.equal(readOf().status, 200)
+    }
+  }
+})
+
 test('commitMany of deletions alone makes no blob; deleting a path that does not exist is refused and changes nothing', async () => {
   const { fake, gh } = setup({ files: { 'a.md': 'a', 'b.md': 'b' } })
   await gh.commitMany([{ path: 'a.md', delete: true }], 'studio: delete a')

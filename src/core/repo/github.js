@@ -173,9 +173,10 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
     }
   }
 
-  async function send (method, path, { body, cache } = {}) {
+  async function send (method, path, { body, cache, ifNoneMatch } = {}) {
     const s = current()
     const headers = { Accept: 'application/vnd.github+json', 'X-GitHub-Api-Version': GITHUB_API_VERSION }
+    if (ifNoneMatch) headers['If-None-Match'] = ifNoneMatch
     if (s.token) headers.Authorization = `Bearer ${s.token}`
     const init = { method, headers }
     if (cache) init.cache = cache
@@ -222,7 +223,32 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   const headRef = () => `${repoPath()}/git/ref/heads/${encodePath(current().branch)}`
   const headRefs = () => `${repoPath()}/git/refs/heads/${encodePath(current().branch)}`
 
-  const readContents = path => noStore('GET', contentsPath(path) + refQuery(), { absent: null })
+  // Reads answered before are asked again with their ETag: an unchanged
+  // answer comes back as a 304, which costs nothing of GitHub's rate limit.
+  // Our own writes drop them all, so what we just committed is read afresh.
+  const validators = new Map()
+  const forgetValidators = () => validators.clear()
+  // Dropped once the write has settled, as a read made while it ran may hold the old state.
+  const afterWrite = async pending => {
+    forgetValidators()
+    try { return await pending } finally { forgetValidators() }
+  }
+
+  async function conditionalRead (path) {
+    const key = current().apiBase + path + '\n' + current().token
+    const known = validators.get(key)
+    const res = await send('GET', path, { cache: 'no-store', ifNoneMatch: known?.etag })
+    if (res.status === 304 && known) return JSON.parse(known.text)
+    if (res.status === 404) { validators.delete(key); return null }
+    if (!res.ok) throw await errorFromResponse(res)
+    const json = await readJson(res)
+    const etag = headerOf(res, 'etag')
+    if (etag) validators.set(key, { etag, text: JSON.stringify(json) })
+    else validators.delete(key)
+    return json
+  }
+
+  const readContents = path => conditionalRead(contentsPath(path) + refQuery())
 
   // Files over GitHub's inline limit come back with empty content and encoding
   // "none"; their data is read from the blob instead.
@@ -253,7 +279,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   async function putContents (path, b64, message, sha) {
     const body = { message, content: b64, branch: current().branch }
     if (sha) body.sha = sha
-    const json = await call('PUT', contentsPath(path), { body })
+    const json = await afterWrite(call('PUT', contentsPath(path), { body }))
     return { commit: json?.commit?.sha ?? null }
   }
 
@@ -261,7 +287,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   const putBinaryB64 = (path, b64, message, sha) => putContents(path, stripSpace(b64), message, sha)
 
   async function deleteFile (path, message, sha) {
-    await call('DELETE', contentsPath(path), { body: { message, branch: current().branch, sha } })
+    await afterWrite(call('DELETE', contentsPath(path), { body: { message, branch: current().branch, sha } }))
     return true
   }
 
@@ -275,7 +301,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
     const ref = await noStore('GET', headRef())
     const head = ref?.object?.sha
     if (!head) return []
-    const tree = await noStore('GET', `${repoPath()}/git/trees/${encodeURIComponent(head)}?recursive=1`)
+    const tree = await conditionalRead(`${repoPath()}/git/trees/${encodeURIComponent(head)}?recursive=1`)
     if (!Array.isArray(tree?.tree)) return []
     const p = trimSlashes(prefix)
     const start = p ? p + '/' : ''
@@ -328,6 +354,10 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
       throw makeError({ status: 400, code: 'BAD_CHANGE', message: 'Nothing to commit.' })
     }
     const planned = changes.map(treeEntry)
+    return afterWrite(commitPlanned(planned, message))
+  }
+
+  async function commitPlanned (planned, message) {
     const needBlobs = planned.filter(p => p.blob)
     // The head is read while the blobs upload: neither needs the other, and
     // the non-forced branch update still refuses a head that moved meanwhile.
@@ -431,7 +461,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   }
 
   return {
-    getFile, putFile, putBinaryB64, deleteFile, listDir, getBinary, listTree, commitMany,
+    getFile, putFile, putBinaryB64, deleteFile, listDir, getBinary, listTree, commitMany, forgetValidators,
     listRepos, whoami, checkRepo, generateFromTemplate, enablePages, setPagesDomain, getPages, repo
   }
 }
