@@ -19,7 +19,7 @@ export function cardOf (id) {
 }
 
 // The grip icon is drawn in the page and cloned per card: a reference into
-// the 2 MB icon sprite per card made a 500-block repaint about six times
+// the full 2 MB icon sprite per card made a 500-block repaint about six times
 // slower in Chromium (bench/editor.bench.mjs).
 const GRIP_ICON = '<svg class="tico" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">' +
   ['M8 5', 'M8 12', 'M8 19', 'M14 5', 'M14 12', 'M14 19'].map(m => `<path d="${m}a1 1 0 1 0 2 0a1 1 0 1 0 -2 0"/>`).join('') + '</svg>'
