@@ -98,13 +98,20 @@ async function measure (n) {
     await page.waitForFunction(n => window.__lat.length > n, i)
   }
   const keys = await page.evaluate(() => window.__lat)
+  // Chromium's own count of live nodes, the documents of referenced sprites included.
+  const cdp = await page.context().newCDPSession(page)
+  await cdp.send('Performance.enable')
+  const { metrics } = await cdp.send('Performance.getMetrics')
+  const nodes = metrics.find(m => m.name === 'Nodes')?.value ?? NaN
   await page.close()
-  return { repaint, keys }
+  return { repaint, keys, nodes }
 }
 
 const rows = []
+const nodeCounts = []
 for (const n of [1, 500]) {
-  const { repaint, keys } = await measure(n)
+  const { repaint, keys, nodes } = await measure(n)
+  nodeCounts.push(`${n}-block post: ${nodes} nodes`)
   rows.push({ case: `keystroke to paint, ${n}-block post`, ...stats(keys) })
   rows.push({ case: `repaint build + layout, ${n}-block post`, ...stats(repaint.build) })
   rows.push({ case: `repaint to next frame, ${n}-block post`, ...stats(repaint.painted) })
@@ -117,3 +124,5 @@ console.log('Goals: keystroke to paint under 16 ms at p90; a structural change o
 console.log('The full rebuild rows are the cost every structural change and selection had before the keyed repaint.')
 console.log(`${'case'.padEnd(42)} ${'median'.padStart(8)} ${'p90'.padStart(8)} ${'best'.padStart(8)}  (ms)`)
 for (const r of rows) console.log(`${r.case.padEnd(42)} ${ms(r.median)} ${ms(r.p90)} ${ms(r.best)}`)
+// Before the interface sprite, the full one alone held about 68,800 of the page's 79,600 nodes.
+console.log(`Live DOM nodes (sprite documents included): ${nodeCounts.join('; ')}`)
