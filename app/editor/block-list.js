@@ -3,7 +3,7 @@
 import { KNOWN } from '../../src/shared/block-types.js'
 import { editor, blocks, mkId, markDirty, pushHistory, indexOfBlock, takeUndo, takeRedo } from './editor-state.js'
 import { newBlock } from './block-defaults.js'
-import { renderBlocks, selectBlock, cardOf } from './canvas.js'
+import { repaintChanged, selectBlock, cardOf } from './canvas.js'
 import { call } from '../page-registry.js'
 
 /** The document's block list, made when a document arrived without one. */
@@ -43,7 +43,7 @@ export function moveBlock (id, direction) {
   if (from === -1 || to === from || to < 0 || to >= list.length) return
   pushHistory()
   ;[list[from], list[to]] = [list[to], list[from]]
-  renderBlocks()
+  repaintChanged()
   markDirty()
 }
 
@@ -54,7 +54,7 @@ export function deleteBlock (id) {
   pushHistory()
   blocks().splice(at, 1)
   if (editor.selectedId === id) editor.selectedId = null
-  renderBlocks()
+  repaintChanged()
   markDirty()
 }
 
@@ -67,16 +67,27 @@ export function moveBlockBefore (id, beforeId) {
   const [block] = list.splice(from, 1)
   const to = beforeId == null ? -1 : list.findIndex(b => b.id === beforeId)
   list.splice(to === -1 ? list.length : to, 0, block)
-  renderBlocks()
+  repaintChanged()
   markDirty()
 }
 
+// A snapshot is a deep copy; a block in it that equals the one on the canvas
+// is replaced by that live block, so its card (and the caret in it) stays.
+function keepLiveBlocks (list) {
+  const live = new Map(blocks().map(b => [b.id, b]))
+  return list.map(b => {
+    const current = b && live.get(b.id)
+    return current && JSON.stringify(current) === JSON.stringify(b) ? current : b
+  })
+}
+
 function applySnapshot (list) {
-  editor.doc.blocks = list
+  editor.doc.blocks = keepLiveBlocks(list)
+  list = editor.doc.blocks
   if (editor.selectedId !== null && !list.some(b => b.id === editor.selectedId)) editor.selectedId = null
   // The block bound to the compose bar may be gone.
   call('chatRelease', [{ silent: true }])
-  renderBlocks()
+  repaintChanged()
   markDirty()
 }
 

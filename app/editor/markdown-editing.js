@@ -5,7 +5,7 @@ import { inlineMdToHtml } from '../../src/shared/inline-markdown.js'
 import { api, toast } from '../page-functions.js'
 import { mkId, markDirty, pushHistory } from './editor-state.js'
 import { ensureBlocks } from './block-list.js'
-import { selectBlock, cardOf } from './canvas.js'
+import { selectBlock, cardOf, repaintChanged } from './canvas.js'
 import {
   IMPORT_OK_TYPES, autoformatRule, convertedFields, conversionLosesContent, looksLikeMarkdown,
   importPlacement, countText
@@ -70,6 +70,8 @@ export function maybeAutoformat (e, block, editable) {
   const fields = convertedFields(rule, whole.slice(token.length), inlineMdToHtml)
   for (const key of Object.keys(block)) if (key !== 'id') delete block[key]
   Object.assign(block, fields)
+  // Changed in place: its card is rebuilt, the others are kept.
+  repaintChanged([block.id])
   selectBlock(block.id)
   markDirty()
   setTimeout(() => focusConverted(block), 0)

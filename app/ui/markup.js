@@ -3,7 +3,8 @@
 import { escapeAttr } from '../../src/shared/escape.js'
 import { h } from '../../src/shared/markup.js'
 
-export const ICON_SPRITE = '/icons-sprite.svg'
+// The interface's own icons; post glyphs point into the full /icons-sprite.svg.
+export const ICON_SPRITE = '/icons-ui.svg'
 
 /** Any value as HTML text with &, <, > and " replaced by entities (safe in text and quoted attributes). */
 export const esc = escapeAttr

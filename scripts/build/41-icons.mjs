@@ -1,7 +1,9 @@
-// The icon sprite /icons-sprite.svg (one symbol "ti-<name>" per Tabler outline
-// icon) and its search list /icons-manifest.json. Every interface icon and post
-// glyph points into this one file, so it carries the whole outline set: a name
-// any screen uses is always there.
+// The icon sprites and the search list. /icons-sprite.svg holds one symbol
+// "ti-<name>" per Tabler outline icon, so any post glyph is there, and
+// /icons-manifest.json lists them for search. The studio's own interface
+// points into /icons-ui.svg instead: only the icons the page code names, since
+// Chromium keeps every symbol of a referenced sprite as a live document (the
+// whole set is 2 MB and most of the page's nodes) to draw a handful.
 import fs from 'node:fs/promises'
 import path from 'node:path'
 
@@ -51,6 +53,34 @@ export function buildManifest (catalogue, names) {
   })
 }
 
+/** The sprite the studio's interface icons point into. */
+export const UI_SPRITE = '/icons-ui.svg'
+// Where the page code that names interface icons lives.
+const UI_SOURCES = ['app']
+const SOURCE_FILE = /\.(?:js|mjs|html|css)$/
+const WORD = /[a-z0-9]+(?:-[a-z0-9]+)*/g
+
+/**
+ * The icon names among the words of the page code under `dirs` (paths from
+ * `root`), with or without their "ti-" prefix, that are in `known`. Every
+ * word counts, so names held in tables and joined in markup are found too.
+ */
+export async function namedIcons (root, dirs, known) {
+  const found = new Set()
+  for (const dir of dirs) {
+    const entries = await fs.readdir(path.join(root, dir), { withFileTypes: true, recursive: true })
+    for (const e of entries) {
+      if (!e.isFile() || !SOURCE_FILE.test(e.name)) continue
+      const source = await fs.readFile(path.join(e.parentPath ?? e.path, e.name), 'utf8')
+      for (const [word] of source.matchAll(WORD)) {
+        const name = word.startsWith('ti-') ? word.slice(3) : word
+        if (known.has(name)) found.add(name)
+      }
+    }
+  }
+  return found
+}
+
 export default async function buildIcons (ctx) {
   const pkg = path.join(ctx.root, 'node_modules', '@tabler', 'icons')
   const readJson = async f => JSON.parse(await fs.readFile(path.join(pkg, f), 'utf8'))
@@ -62,5 +92,7 @@ export default async function buildIcons (ctx) {
   ])
   const notice = `Tabler Icons ${meta.version} (outline), ${meta.license} licence.\n\n${licence}`
   await ctx.emit('/icons-sprite.svg', buildSprite(nodes, notice))
+  const used = await namedIcons(ctx.root, UI_SOURCES, new Set(Object.keys(nodes)))
+  await ctx.emit(UI_SPRITE, buildSprite(Object.fromEntries([...used].map(n => [n, nodes[n]])), notice))
   await ctx.emit('/icons-manifest.json', JSON.stringify(buildManifest(catalogue, Object.keys(nodes))))
 }

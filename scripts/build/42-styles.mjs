@@ -11,7 +11,7 @@ export default async function buildStyles (ctx) {
     bundle: true,
     write: false,
     outdir: path.join(ctx.dist, 'app'),
-    external: ['/fonts/*', '/icons-sprite.svg'],
+    external: ['/fonts/*', '/icons-sprite.svg', '/icons-ui.svg'],
     target: ['chrome110', 'safari16'],
     legalComments: 'none',
     logLevel: 'warning'

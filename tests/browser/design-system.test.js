@@ -51,8 +51,8 @@ const schemeShown = p => p.evaluate(() => ({
   stored: { ...localStorage }
 }))
 
-const LIGHT = { theme: 'light', meta: '#eef1f6', icon: '/icons-sprite.svg#ti-sun' }
-const DARK = { theme: '', meta: '#04060c', icon: '/icons-sprite.svg#ti-moon' }
+const LIGHT = { theme: 'light', meta: '#eef1f6', icon: '/icons-ui.svg#ti-sun' }
+const DARK = { theme: '', meta: '#04060c', icon: '/icons-ui.svg#ti-moon' }
 const MIGRATED = { 'brix-theme-v2': '1', 'brix-theme-v3': '1' }
 
 test('the colour scheme at load runs each migration once and never consults the system', async t => {
@@ -294,10 +294,14 @@ test('the phone keyboard band keeps the edited line above the keyboard and puts 
 })
 
 test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async () => {
-  // The one page drawing from the built sprite itself; the others get its subset.
+  // The one page drawing from the built sprite itself; the others get its
+  // subset. The studio draws from the interface sprite, the gallery from the full one.
   const p = await b.newPage({ fullSprite: true })
   const sprites = []
-  p.on('response', r => { if (new URL(r.url()).pathname === '/icons-sprite.svg') sprites.push(r.body()) })
+  p.on('response', r => {
+    const at = new URL(r.url()).pathname
+    if (at === '/icons-sprite.svg' || at === '/icons-ui.svg') sprites.push([at, r.body()])
+  })
   const seen = []
   p.on('request', r => seen.push(r.url()))
   const failed = []
@@ -313,12 +317,11 @@ test('no request leaves 127.0.0.1, and the local fonts and icons arrive', async 
   const outside = seen.filter(u => !/^(data|blob):/.test(u) && new URL(u).hostname !== '127.0.0.1')
   assert.deepEqual(outside, [])
   assert.deepEqual(failed, [])
-  for (const asset of ['/app/main.css', '/icons-sprite.svg', '/fonts/inter-500.woff2', '/fonts/space-grotesk-700.woff2']) {
+  for (const asset of ['/app/main.css', '/icons-ui.svg', '/icons-sprite.svg', '/fonts/inter-500.woff2', '/fonts/space-grotesk-700.woff2']) {
     assert.ok(seen.some(u => new URL(u).pathname === asset), `${asset} was requested`)
   }
-  const built = await fs.readFile(path.join(DIST, 'icons-sprite.svg'))
-  assert.ok(sprites.length > 0)
-  for (const body of await Promise.all(sprites)) assert.ok(body.equals(built), 'the page got the built sprite')
+  assert.deepEqual([...new Set(sprites.map(([at]) => at))].sort(), ['/icons-sprite.svg', '/icons-ui.svg'])
+  for (const [at, body] of sprites) assert.ok((await body).equals(await fs.readFile(path.join(DIST, at))), `the page got the built ${at}`)
   // Body text is weight 430, which the browser draws with the 500 face.
   assert.deepEqual(await p.evaluate(() => [
     document.fonts.check('430 16px Inter'),

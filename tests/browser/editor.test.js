@@ -170,6 +170,66 @@ test('drag reordering: past the threshold it moves the block, below it the press
   assert.deepEqual(page.errors, [])
 })
 
+test('structural changes and selection keep the untouched cards, with the focus and caret of the one being typed in', async () => {
+  const texts = ids => ids.map(id => ({ id, type: 'text', html: `Words of ${id}` }))
+  // Each change runs while the author types in b3; `rebuilt` are the cards made anew.
+  const cases = [
+    { title: 'insert before it', run: E => E.addBlock('heading', 1), rebuilt: 'new' },
+    { title: 'insert at the end', run: E => E.addBlock('divider', null), rebuilt: 'new' },
+    { title: 'delete another block', run: E => E.deleteBlock('b1'), rebuilt: [] },
+    { title: 'move two other blocks', run: E => E.moveBlock('b5', -1), rebuilt: [] },
+    { title: 'move a far block past it', run: E => { E.moveBlock('b1', 1); E.moveBlock('b1', 1); E.moveBlock('b1', 1) }, rebuilt: [] },
+    { title: 'undo and redo a deletion elsewhere', run: E => { E.deleteBlock('b5'); E.undoBlocks(); E.redoBlocks(); E.undoBlocks() }, rebuilt: ['b5'] },
+    { title: 'select another card', run: E => E.selectBlock('b2'), rebuilt: [] }
+  ]
+  const page = await openEditor(texts(['b1', 'b2', 'b3', 'b4', 'b5']))
+  for (const c of cases) {
+    await load(page, texts(['b1', 'b2', 'b3', 'b4', 'b5']))
+    const ce = page.locator('#blockList > .block[data-id="b3"] .be-ce')
+    await ce.click()
+    await page.keyboard.press('End')
+    await page.keyboard.type(' typed')
+    await page.keyboard.press('ArrowLeft')
+    await page.keyboard.press('ArrowLeft')
+    const before = await page.evaluate(() => {
+      for (const card of document.querySelectorAll('#blockList > .block')) card.__was = card.dataset.id
+      return getSelection().anchorOffset
+    })
+    await page.evaluate(`(${c.run})(window.__editor)`)
+    const after = await page.evaluate(() => {
+      const list = document.getElementById('blockList')
+      const active = document.activeElement
+      return {
+        focusIn: active.closest('.block')?.dataset.id ?? null,
+        sameNode: active.closest('.block')?.__was === 'b3',
+        caret: getSelection().anchorOffset,
+        kids: [...list.children].map(el => el.className.replace(/ sel$/, '')),
+        at: [...list.querySelectorAll(':scope > .adddiv')].map(d => d.dataset.at),
+        cards: [...list.querySelectorAll(':scope > .block')].map(card => ({ id: card.dataset.id, kept: card.__was === card.dataset.id, sel: card.classList.contains('sel'), grip: card.querySelector('.htag').textContent })),
+        doc: window.__editor.editor.doc.blocks.map(b => b.id),
+        selectedId: window.__editor.editor.selectedId
+      }
+    })
+    assert.equal(after.focusIn, 'b3', `${c.title}: the focus stays in the card being typed in`)
+    assert.ok(after.sameNode, `${c.title}: that card is the same element`)
+    assert.equal(after.caret, before, `${c.title}: the caret stays put`)
+    assert.deepEqual(after.cards.map(x => x.id), after.doc, `${c.title}: cards in document order`)
+    assert.deepEqual(after.kids, [...after.doc.flatMap(() => ['adddiv', 'block']), 'adddiv'], `${c.title}: a divider before each card and one at the end`)
+    assert.deepEqual(after.at, [...after.doc.map((_, i) => String(i)), 'end'], `${c.title}: each divider inserts at its own index`)
+    const rebuilt = after.cards.filter(x => !x.kept).map(x => x.id)
+    if (c.rebuilt === 'new') assert.deepEqual(rebuilt, after.doc.filter(id => !/^b[1-5]$/.test(id)), `${c.title}: only the new card is built`)
+    else assert.deepEqual(rebuilt, c.rebuilt, `${c.title}: only changed cards are rebuilt`)
+    for (const card of after.cards) {
+      const sel = card.id === after.selectedId
+      assert.equal(card.sel, sel, `${c.title}: ${card.id} marked as selected or not`)
+      assert.match(card.grip, sel ? / · selected$/ : /^text$|^heading$|^divider$/, `${c.title}: ${card.id} grip`)
+    }
+    await page.keyboard.type('!')
+    const html = await page.evaluate(() => window.__editor.findBlock('b3').html)
+    assert.equal(html, 'Words of b3 typ!ed', `${c.title}: typing goes on where it was`)
+  }
+})
+
 test('undo and redo restore the exact document, and the shortcut leaves fields to themselves', async () => {
   const start = [
     { id: 'b1', type: 'text', html: 'First <a href="https://a.example/">link</a>' },

@@ -193,7 +193,7 @@ test('a publish GitHub never answers fails after a minute with Retry, and Retry 
   await typeTitle(page, 'Hung up')
   await typeInText(page, 'Patience.')
   await until(page, () => window.__editor.editor.currentSlug === 'hung-up')
-  const held = fake.hold({ method: 'POST', path: /\/git\/blobs$/ })
+  const held = fake.hold({ method: 'POST', path: /\/git\/trees$/ })
   await page.click('#editorPublishBtn')
   await page.locator('#ppPublish').waitFor({ state: 'visible' })
   await page.click('#ppPublish')

@@ -168,7 +168,7 @@ test('the plus of "Add block" and "Start a new post" is the icon, and the palett
   const page = await editorAt([1200, 820])
   for (const [sel, label] of [['#addBlockBtn', 'Add block'], ['#newPostStart', 'Start a new post']]) {
     const b = await page.$eval(sel, el => ({ text: el.textContent.trim(), icon: el.querySelector('svg.tico use')?.getAttribute('href') }))
-    assert.deepEqual(b, { text: label, icon: '/icons-sprite.svg#ti-plus' }, sel)
+    assert.deepEqual(b, { text: label, icon: '/icons-ui.svg#ti-plus' }, sel)
   }
   // No full-width plus, which the bundled fonts do not draw, anywhere in the page's own text.
   assert.equal(await page.evaluate(() => document.body.innerText.includes('\uff0b')), false)

@@ -31,6 +31,8 @@
  * a hook before a request is handled (another writer moving the branch
  * mid-commit), `hold` keeps matching requests unanswered until released,
  * `delayEach` slows every answer, `setRateLimit` spends the rate limit.
+ * Contents and tree reads carry an ETag and answer a matching
+ * If-None-Match with a 304 that spends no rate limit.
  */
 import crypto from 'node:crypto'
 
@@ -1025,6 +1027,20 @@ export function makeFakeGithub ({ inlineLimit = INLINE_LIMIT, treeLimit = 100000
     return rateHeaders(anonymous)
   }
 
+  // Contents and tree reads carry an ETag as GitHub's do; a request naming
+  // it in If-None-Match is answered 304 without a body while nothing changed.
+  const CONDITIONAL = /^\/repos\/[^/]+\/[^/]+\/(?:contents(?:\/|$)|git\/trees\/)/
+  function validatorOf (record, answer) {
+    if (record.method !== 'GET' || answer.status !== 200 || !CONDITIONAL.test(record.route)) return null
+    return `W/"${sha1(JSON.stringify(answer.body) + '\n' + record.query.ref + '\n' + ('recursive' in record.query))}"`
+  }
+
+  function refundRate (req) {
+    const anonymous = !req.viewer.login
+    state.rate[anonymous ? 'anonRemaining' : 'remaining']++
+    return rateHeaders(anonymous)
+  }
+
   /**
    * Answer one request {method, url, headers, bodyText}: {status, headers, body}
    * with body a string or null, or {network: true} for an injected failure.
@@ -1093,7 +1109,13 @@ export function makeFakeGithub ({ inlineLimit = INLINE_LIMIT, treeLimit = 100000
       const route = findRoute(record.method, segments)
       if (!route) throw notFound()
       const answer = route.handler(req, route.params)
-      return finish({ ...answer, headers: { ...limits, ...(answer.headers || {}) } })
+      const etag = validatorOf(record, answer)
+      if (etag && lower['if-none-match'] === etag) {
+        // GitHub does not count a 304 against the rate limit.
+        const refunded = refundRate(req)
+        return finish({ status: 304, body: null, headers: { ...refunded, etag } })
+      }
+      return finish({ ...answer, headers: { ...limits, ...(etag ? { etag } : {}), ...(answer.headers || {}) } })
     } catch (err) {
       if (!err || !err.isAnswer) throw err
       const { isAnswer, ...answer } = err

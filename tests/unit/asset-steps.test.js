@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import copyFonts, { FONT_FACES, fontFaceCss } from '../../scripts/build/40-fonts.mjs'
-import buildIcons, { buildSprite, buildManifest } from '../../scripts/build/41-icons.mjs'
+import buildIcons, { buildSprite, buildManifest, UI_SPRITE } from '../../scripts/build/41-icons.mjs'
 
 const ROOT = path.resolve(new URL('../..', import.meta.url).pathname)
 
@@ -81,4 +81,28 @@ test('the built sprite and manifest cover the whole outline set', async () => {
     assert.ok(ids.includes(name), name)
   }
   assert.ok(manifest.find(r => r.n === 'heart').t.length > 0, 'search words are kept')
+})
+
+test('the interface sprite holds every icon the page code names, drawn as in the full sprite, and no other', async () => {
+  const ctx = recordingContext()
+  await buildIcons(ctx)
+  const symbols = text => new Map([...text.matchAll(/<symbol id="ti-([^"]+)"[^>]*>[\s\S]*?<\/symbol>/g)].map(m => [m[1], m[0]]))
+  const full = symbols(ctx.out.get('/icons-sprite.svg'))
+  const ui = symbols(ctx.out.get(UI_SPRITE))
+  // Every way the page names an icon: the helpers, tables of actions and tiles, and markup.
+  const named = new Set()
+  const files = (await fs.readdir(path.join(ROOT, 'app'), { recursive: true })).filter(f => /\.(js|html)$/.test(f))
+  for (const file of files) {
+    const source = await fs.readFile(path.join(ROOT, 'app', file), 'utf8')
+    for (const m of source.matchAll(/(?:tico|icon)\(\s*'([a-z0-9-]+)'|icon:\s*'([a-z0-9-]+)'|#ti-([a-z0-9-]+)/g)) named.add(m[1] || m[2] || m[3])
+  }
+  assert.ok(named.has('plus'), 'the scan finds the page’s icons')
+  for (const name of named) {
+    assert.ok(full.has(name), `${name} is an outline icon`)
+    assert.equal(ui.get(name), full.get(name), `${name} is in the interface sprite`)
+  }
+  for (const [name, symbol] of ui) assert.equal(symbol, full.get(name), name)
+  assert.ok(ui.size < full.size / 10, 'only the icons the page names')
+  assert.equal(ui.has('zodiac-aries'), false)
+  assert.match(ctx.out.get(UI_SPRITE), /MIT licence/, 'the licence notice travels with it')
 })

@@ -61,12 +61,12 @@ test('the caret is scrolled into the band between the bar and the keyboard', () 
 
 test('icon markup points into the sprite, and anything else stays text', () => {
   const cases = [
-    { args: ['sun'], want: '<svg class="tico" aria-hidden="true"><use href="/icons-sprite.svg#ti-sun"></use></svg>' },
-    { args: ['arrow-left', 'big'], want: '<svg class="tico big" aria-hidden="true"><use href="/icons-sprite.svg#ti-arrow-left"></use></svg>' },
+    { args: ['sun'], want: '<svg class="tico" aria-hidden="true"><use href="/icons-ui.svg#ti-sun"></use></svg>' },
+    { args: ['arrow-left', 'big'], want: '<svg class="tico big" aria-hidden="true"><use href="/icons-ui.svg#ti-arrow-left"></use></svg>' },
     { args: ['¶'], want: '<span class="ic">¶</span>' },
     { args: ['"><img src=x onerror=alert(1)>'], want: '<span class="ic">"&gt;&lt;img src=x onerror=alert(1)&gt;</span>' },
     { args: ['Sun'], want: '<span class="ic">Sun</span>' },
-    { args: ['x', '" onload="alert(1)'], want: '<svg class="tico &quot; onload=&quot;alert(1)" aria-hidden="true"><use href="/icons-sprite.svg#ti-x"></use></svg>' },
+    { args: ['x', '" onload="alert(1)'], want: '<svg class="tico &quot; onload=&quot;alert(1)" aria-hidden="true"><use href="/icons-ui.svg#ti-x"></use></svg>' },
     { args: [undefined], want: '<span class="ic"></span>' }
   ]
   for (const c of cases) assert.equal(tico(...c.args), c.want, String(c.args[0]))

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import crypto from 'node:crypto'
-import { makeGithub, isFastForwardConflict, encodePath, utf8ToBase64 } from '../../src/core/repo/github.js'
+import { makeGithub, isFastForwardConflict, encodePath, utf8ToBase64, INLINE_TEXT_BYTES, BLOB_CONCURRENCY } from '../../src/core/repo/github.js'
 import { makeFakeGithub } from '../fakes/github.js'
 
 const TOKEN = 'ghp_ada'
@@ -150,37 +150,117 @@ test('listTree reads the branch head and its recursive tree, and keeps the blobs
   assert.equal((await gh.listTree('')).length, 4)
 })
 
-test('commitMany makes one blob per written file, one tree on the head, one commit and a non-forced branch update', async () => {
+// Blobs upload while the head is read, so that stretch of a commit (up to its
+// tree) is compared in sorted order; object ids read as <sha>.
+function commitSequence (fake) {
+  const lines = fake.sequence().map(l => l.replace(/[0-9a-f]{40}/, '<sha>'))
+  const out = []
+  let group = []
+  for (const line of lines) {
+    if (line.endsWith('/git/trees')) { out.push(...group.sort(), line); group = [] } else if (line.startsWith('PATCH') || line.includes('/git/commits') && line.startsWith('POST')) out.push(line)
+    else group.push(line)
+  }
+  return [...out, ...group.sort()]
+}
+const HEAD_READS = ['GET /repos/ada/blog/git/commits/<sha>', 'GET /repos/ada/blog/git/ref/heads/main']
+const TREE_COMMIT_PATCH = ['POST /repos/ada/blog/git/trees', 'POST /repos/ada/blog/git/commits', 'PATCH /repos/ada/blog/git/refs/heads/main']
+
+test('commitMany sends small text inside the tree, uploads the rest as blobs, then one tree on the head, one commit and a non-forced branch update', async () => {
   const { fake, gh } = setup({ files: { 'old.md': 'old', 'keep.md': 'keep' } })
   const before = fake.headOf('ada', 'blog')
+  const hostile = '---\ntitle: "<b> & *x* #1 “q” 🚀"\n---\n\nLine\r\nnext \u0000 end\n'
+  const big = 'é'.repeat(INLINE_TEXT_BYTES / 2) + 'x'
   const { commit } = await gh.commitMany([
     { path: 'posts/a.md', content: 'Été\n' },
     { path: 'img/a.png', base64: 'AAEC\n/w==' },
+    { path: 'posts/hostile.md', content: hostile },
+    { path: 'posts/big.md', content: big },
+    { path: 'posts/empty.md', content: '' },
     { path: 'old.md', delete: true }
   ], 'studio: publish a')
   const head = fake.commitsOf('ada', 'blog')[0]
   assert.equal(commit, head.sha)
   assert.deepEqual(head.parents, [before])
   assert.equal(head.message, 'studio: publish a')
-  assert.deepEqual(fake.sequence().map(l => l.replace(/[0-9a-f]{40}/, '<sha>')), [
-    'POST /repos/ada/blog/git/blobs',
-    'POST /repos/ada/blog/git/blobs',
-    'GET /repos/ada/blog/git/ref/heads/main',
-    'GET /repos/ada/blog/git/commits/<sha>',
-    'POST /repos/ada/blog/git/trees',
-    'POST /repos/ada/blog/git/commits',
-    'PATCH /repos/ada/blog/git/refs/heads/main'
-  ])
-  const [b1, b2, , , tree, made, patch] = fake.requests
-  assert.deepEqual(b1.body, { content: 'Été\n', encoding: 'utf-8' })
-  assert.deepEqual(b2.body, { content: 'AAEC/w==', encoding: 'base64' })
-  assert.equal(tree.body.tree.length, 3)
-  assert.deepEqual(tree.body.tree[2], { path: 'old.md', mode: '100644', type: 'blob', sha: null })
-  assert.ok(tree.body.tree.slice(0, 2).every(e => e.mode === '100644' && e.type === 'blob' && /^[0-9a-f]{40}$/.test(e.sha)))
+  assert.deepEqual(commitSequence(fake), [...HEAD_READS, 'POST /repos/ada/blog/git/blobs', 'POST /repos/ada/blog/git/blobs', ...TREE_COMMIT_PATCH])
+  const blobs = fake.requests.filter(r => r.route.endsWith('/git/blobs')).map(r => r.body)
+  assert.deepEqual(blobs.sort((a, b) => a.encoding.localeCompare(b.encoding)), [
+    { content: 'AAEC/w==', encoding: 'base64' },
+    { content: big, encoding: 'utf-8' }
+  ], 'binary data and text over the inline size are blobs')
+  const [tree, made, patch] = fake.requests.slice(-3)
+  const entries = Object.fromEntries(tree.body.tree.map(e => [e.path, e]))
+  assert.deepEqual(entries['posts/a.md'], { path: 'posts/a.md', mode: '100644', type: 'blob', content: 'Été\n' })
+  assert.deepEqual(entries['posts/hostile.md'], { path: 'posts/hostile.md', mode: '100644', type: 'blob', content: hostile })
+  assert.deepEqual(entries['posts/empty.md'], { path: 'posts/empty.md', mode: '100644', type: 'blob', content: '' })
+  assert.deepEqual(entries['old.md'], { path: 'old.md', mode: '100644', type: 'blob', sha: null })
+  for (const path of ['img/a.png', 'posts/big.md']) assert.match(entries[path].sha, /^[0-9a-f]{40}$/, path)
+  assert.deepEqual(tree.body.tree.map(e => e.path), ['posts/a.md', 'img/a.png', 'posts/hostile.md', 'posts/big.md', 'posts/empty.md', 'old.md'], 'entries keep the order of the changes')
   assert.deepEqual(made.body.parents, [before])
   assert.deepEqual(patch.body, { sha: commit }, 'no force flag')
-  assert.deepEqual(fake.listFiles('ada', 'blog'), ['img/a.png', 'keep.md', 'posts/a.md'])
-  assert.equal(fake.readFile('ada', 'blog', 'posts/a.md'), 'Été\n')
+  assert.deepEqual(fake.listFiles('ada', 'blog'), ['img/a.png', 'keep.md', 'posts/a.md', 'posts/big.md', 'posts/empty.md', 'posts/hostile.md'])
+  for (const [path, text] of [['posts/a.md', 'Été\n'], ['posts/hostile.md', hostile], ['posts/big.md', big], ['posts/empty.md', '']]) {
+    assert.equal(fake.readFile('ada', 'blog', path), text, path)
+  }
+  assert.equal(fake.readBase64('ada', 'blog', 'img/a.png'), 'AAEC/w==')
+})
+
+test('commitMany uploads the blobs of one commit concurrently, never more than the limit at once', async () => {
+  const images = n => Array.from({ length: n }, (_, i) => ({ path: `img/${i}.png`, base64: Buffer.from(`image ${i}`).toString('base64') }))
+  const turns = async () => { for (let i = 0; i < 20; i++) await new Promise(resolve => setImmediate(resolve)) }
+  for (const count of [1, BLOB_CONCURRENCY - 1, BLOB_CONCURRENCY, BLOB_CONCURRENCY * 2 + 1]) {
+    const { fake, gh } = setup()
+    const held = fake.hold({ method: 'POST', path: '/repos/ada/blog/git/blobs' })
+    const publishing = gh.commitMany(images(count), 'studio: publish')
+    await held.arrived
+    await turns()
+    assert.equal(held.count(), Math.min(count, BLOB_CONCURRENCY), `${count} blobs: in flight at once`)
+    assert.equal(fake.requests.filter(r => r.route.endsWith('/git/trees')).length, 0, 'no tree before every blob is made')
+    held.release()
+    await publishing
+    assert.equal(fake.requests.filter(r => r.route.endsWith('/git/blobs')).length, count)
+    assert.deepEqual(fake.listFiles('ada', 'blog'), ['README.md', ...images(count).map(c => c.path)].sort())
+  }
+})
+
+test('a failed blob upload starts no further blob and makes no commit', async () => {
+  const { fake, gh } = setup()
+  const head = fake.headOf('ada', 'blog')
+  fake.failNext({ method: 'POST', path: '/repos/ada/blog/git/blobs' }, { status: 500, body: { message: 'Server Error' } })
+  const changes = Array.from({ length: BLOB_CONCURRENCY * 3 }, (_, i) => ({ path: `img/${i}.png`, base64: 'AAAA' }))
+  await rejects(gh.commitMany(changes, 'm'), { status: 500, message: 'Server Error' })
+  assert.ok(fake.requests.filter(r => r.route.endsWith('/git/blobs')).length < changes.length, 'the remaining blobs are not sent')
+  assert.equal(fake.requests.filter(r => r.method === 'POST' && !r.route.endsWith('/git/blobs')).length, 0, 'no tree and no commit')
+  assert.equal(fake.headOf('ada', 'blog'), head)
+})
+
+test('reads answered before are asked again with their ETag; a 304 gives the same data, and each of our writes reads afresh', async () => {
+  const reads = [
+    ['getFile', gh => gh.getFile('notes/a.md'), '/contents/notes/a.md'],
+    ['listDir', gh => gh.listDir('notes'), '/contents/notes'],
+    ['listTree', gh => gh.listTree('notes'), '/git/trees/']
+  ]
+  const writes = [
+    ['putFile', async gh => gh.putFile('notes/b.md', 'b', 'm')],
+    ['deleteFile', async gh => gh.deleteFile('notes/c.md', 'm', (await gh.getFile('notes/c.md')).sha)],
+    ['commitMany', async gh => gh.commitMany([{ path: 'notes/d.md', content: 'd' }], 'm')]
+  ]
+  for (const [name, read, route] of reads) {
+    for (const [writeName, write] of writes) {
+      const { fake, gh } = setup({ files: { 'notes/a.md': 'Café <a> & “b”\n', 'notes/c.md': 'c' } })
+      const readOf = () => fake.requests.filter(r => r.method === 'GET' && r.route.includes(route)).at(-1)
+      const first = await read(gh)
+      assert.equal('if-none-match' in readOf().headers, false, `${name}: the first read is plain`)
+      const again = await read(gh)
+      assert.match(readOf().headers['if-none-match'] ?? '', /^W\/"[0-9a-f]{40}"$/, `${name}: the second read names the first answer's ETag`)
+      assert.equal(readOf().status, 304, `${name}: unchanged answers 304`)
+      assert.deepEqual(again, first, `${name}: the 304 gives the data of the first answer`)
+      await write(gh)
+      await read(gh)
+      assert.equal('if-none-match' in readOf().headers, false, `${name} after ${writeName}: read afresh`)
+      assert.equal(readOf().status, 200)
+    }
+  }
 })
 
 test('commitMany of deletions alone makes no blob; deleting a path that does not exist is refused and changes nothing', async () => {
@@ -217,21 +297,11 @@ test('a fast-forward conflict rebuilds the commit once on the new head, reusing 
   const { fake, gh } = setup({ files: { 'a.md': 'a' } })
   racingWriter(fake, 1)
   const { commit } = await gh.commitMany([{ path: 'p.md', content: 'mine' }, { path: 'i.png', base64: 'AAAA' }], 'studio: publish p')
-  assert.deepEqual(fake.sequence().map(l => l.replace(/[0-9a-f]{40}/, '<sha>')), [
-    'POST /repos/ada/blog/git/blobs',
-    'POST /repos/ada/blog/git/blobs',
-    'GET /repos/ada/blog/git/ref/heads/main',
-    'GET /repos/ada/blog/git/commits/<sha>',
-    'POST /repos/ada/blog/git/trees',
-    'POST /repos/ada/blog/git/commits',
-    'PATCH /repos/ada/blog/git/refs/heads/main',
-    'GET /repos/ada/blog/git/ref/heads/main',
-    'GET /repos/ada/blog/git/commits/<sha>',
-    'POST /repos/ada/blog/git/trees',
-    'POST /repos/ada/blog/git/commits',
-    'PATCH /repos/ada/blog/git/refs/heads/main'
-  ])
-  assert.equal(fake.requests[6].status, 422)
+  assert.deepEqual(commitSequence(fake), [
+    ...HEAD_READS, 'POST /repos/ada/blog/git/blobs', ...TREE_COMMIT_PATCH,
+    ...HEAD_READS, ...TREE_COMMIT_PATCH
+  ], 'the small text travels in the tree; the one blob is not made again')
+  assert.deepEqual(fake.requests.filter(r => r.method === 'PATCH').map(r => r.status), [422, 200])
   assert.deepEqual(fake.commitsOf('ada', 'blog').map(c => c.message), ['studio: publish p', 'web edit 1', 'Initial commit'])
   assert.equal(fake.headOf('ada', 'blog'), commit)
   assert.deepEqual(fake.listFiles('ada', 'blog'), ['a.md', 'i.png', 'other-1.md', 'p.md'], 'nothing of the other writer is lost')
@@ -240,7 +310,7 @@ test('a fast-forward conflict rebuilds the commit once on the new head, reusing 
 test('a second fast-forward conflict is passed on, with no third attempt and the branch left to the other writer', async () => {
   const { fake, gh } = setup({ files: { 'a.md': 'a' } })
   racingWriter(fake, 5)
-  await rejects(gh.commitMany([{ path: 'p.md', content: 'mine' }], 'studio: publish p'), { status: 422, message: 'Update is not a fast forward' })
+  await rejects(gh.commitMany([{ path: 'p.md', content: 'mine' }, { path: 'i.png', base64: 'AAAA' }], 'studio: publish p'), { status: 422, message: 'Update is not a fast forward' })
   assert.equal(fake.requests.filter(r => r.method === 'PATCH').length, 2)
   assert.equal(fake.requests.filter(r => r.path.endsWith('/git/blobs')).length, 1)
   assert.deepEqual(fake.commitsOf('ada', 'blog').map(c => c.message), ['web edit 2', 'web edit 1', 'Initial commit'])

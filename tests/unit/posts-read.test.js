@@ -40,6 +40,51 @@ test('listPosts: one row per post file, newest first, read from the front matter
   ])
 })
 
+test('listPosts keeps its rows: an unchanged folder is a free 304, only changed files are read, and our own commit reads afresh', async () => {
+  const { fake, gh, posts } = setup()
+  const first = await posts.listPosts()
+  const remaining = () => fake.state.rate.remaining
+  const cases = [
+    {
+      title: 'nothing changed',
+      change: async () => {},
+      expect: [[contents('src/content/blog'), 304, true]],
+      rows: () => first
+    },
+    {
+      title: 'another writer edits one post',
+      change: async () => fake.writeFiles('ada', 'blog', { 'src/content/blog/old.md': '---\ntitle: "Old & <new>"\ndate: 2023-01-05\n---\nBody\n' }),
+      expect: [[contents('src/content/blog'), 200, true], [contents('src/content/blog/old.md'), 200, true]],
+      rows: () => first.map(r => (r.slug === 'old' ? { ...r, title: 'Old & <new>', tags: [] } : r))
+    },
+    {
+      title: 'our own commit adds a post',
+      change: async () => gh.commitMany([{ path: 'src/content/blog/fresh.md', content: '---\ntitle: Fresh\ndate: 2025-01-01\n---\n' }], 'studio: publish fresh'),
+      expect: [[contents('src/content/blog'), 200, false], [contents('src/content/blog/fresh.md'), 200, false]],
+      rows: () => [{ slug: 'fresh', title: 'Fresh', date: '2025-01-01', draft: false, publishAt: '', tags: [], series: '', seriesPart: null, photoCount: 0 },
+        ...first.map(r => (r.slug === 'old' ? { ...r, title: 'Old & <new>', tags: [] } : r))]
+    },
+    {
+      title: 'a post is deleted by another writer',
+      change: async () => fake.writeFiles('ada', 'blog', { 'src/content/blog/trip.md': null }),
+      expect: [[contents('src/content/blog'), 200, true]],
+      rows: () => [{ slug: 'fresh', title: 'Fresh', date: '2025-01-01', draft: false, publishAt: '', tags: [], series: '', seriesPart: null, photoCount: 0 },
+        ...first.filter(r => r.slug !== 'trip').map(r => (r.slug === 'old' ? { ...r, title: 'Old & <new>', tags: [] } : r))]
+    }
+  ]
+  for (const c of cases) {
+    await c.change()
+    fake.clearRequests()
+    const before = remaining()
+    const rows = await posts.listPosts()
+    assert.deepEqual(fake.requests.map(r => [`${r.method} ${r.path}`, r.status, 'if-none-match' in r.headers]), c.expect, `${c.title}: [request, status, conditional]`)
+    assert.equal(before - remaining(), fake.requests.filter(r => r.status !== 304).length, `${c.title}: a 304 spends no rate limit`)
+    assert.deepEqual(rows, c.rows(), c.title)
+    // A caller changing its rows must not change the next list.
+    rows[0].tags.push('changed by a caller')
+  }
+})
+
 test('listPosts: row fields follow the file exactly', async () => {
   const gallery = '<!-- gallery:start -->\n![a](/x/1.jpg)\n![b](/x/2.jpg)\n<!-- gallery:end -->\n'
   const cases = [

@@ -27,11 +27,21 @@ function committedTree (fake) {
   const trees = fake.requests.filter(r => r.method === 'POST' && r.route.endsWith('/git/trees'))
   return trees[trees.length - 1].body.tree.map(e => (e.sha === null ? `delete ${e.path}` : e.path))
 }
-// The request lines with object ids replaced, so sequences read as the calls they are.
-const calls = fake => fake.sequence().map(line => line.replace(/[0-9a-f]{40}/g, '<sha>'))
-const COMMIT_CALLS = [
-  'GET /repos/ada/blog/git/ref/heads/main',
+// The request lines with object ids replaced, so sequences read as the calls
+// they are. Blobs upload while the head is read, so that stretch of a commit
+// (up to its tree) is compared in sorted order.
+function calls (fake) {
+  const lines = fake.sequence().map(line => line.replace(/[0-9a-f]{40}/g, '<sha>'))
+  const firstGit = lines.findIndex(l => l.includes('/git/'))
+  const tree = lines.indexOf('POST /repos/ada/blog/git/trees')
+  if (firstGit === -1 || tree < firstGit) return lines
+  return [...lines.slice(0, firstGit), ...lines.slice(firstGit, tree).sort(), ...lines.slice(tree)]
+}
+// A commit of `blobs` uploaded files (small text files travel inside the tree).
+const commitCalls = (blobs = 0) => [
   'GET /repos/ada/blog/git/commits/<sha>',
+  'GET /repos/ada/blog/git/ref/heads/main',
+  ...Array(blobs).fill('POST /repos/ada/blog/git/blobs'),
   'POST /repos/ada/blog/git/trees',
   'POST /repos/ada/blog/git/commits',
   'PATCH /repos/ada/blog/git/refs/heads/main'
@@ -93,8 +103,7 @@ test('publishBlocks: one commit of the post file, the sidecar and the new images
     'GET /repos/ada/blog/contents/public/images/posts/sea?ref=main',
     'GET /repos/ada/blog/contents/src/content/blog/_images/sea?ref=main',
     'GET /repos/ada/blog/contents/src/content/blog/sea.md?ref=main',
-    ...Array(5).fill('POST /repos/ada/blog/git/blobs'),
-    ...COMMIT_CALLS
+    ...commitCalls(3)
   ], 'the image folders and the post file are read, then the commit')
   assert.deepEqual(committedTree(fake), [
     'src/content/blog/sea.md',
@@ -367,8 +376,7 @@ test('duplicatePost: a hidden copy dated today, with its images copied and every
     contents('public/images/posts/trip'),
     contents('public/images/posts/trip/b2.jpg'),
     contents('public/images/posts/trip/figure-base-5.png'),
-    ...Array(6).fill('POST /repos/ada/blog/git/blobs'),
-    ...COMMIT_CALLS
+    ...commitCalls(4)
   ])
   assert.deepEqual(committedTree(fake), [
     'src/content/blog/trip-copy.md',

@@ -42,6 +42,35 @@ export const base64ToUtf8 = b64 => new TextDecoder().decode(base64ToBytes(b64))
 /** A repository path written segment by segment, each segment URI-encoded, its slashes kept. */
 export const encodePath = path => String(path ?? '').split('/').map(encodeURIComponent).join('/')
 
+const utf8Length = text => new TextEncoder().encode(text).length
+
+/** Text files up to this size (UTF-8 bytes) are sent inside the tree of a commit. */
+export const INLINE_TEXT_BYTES = 128 * 1024
+/** Blob uploads of one commit in flight at once: a browser's connections to one host. */
+export const BLOB_CONCURRENCY = 6
+
+/**
+ * Run `work(item)` for every item with at most `limit` running at once; the
+ * first failure is thrown once the running ones have settled, and no new
+ * item starts after it.
+ */
+export async function eachBounded (items, limit, work) {
+  let next = 0
+  let failure = null
+  const worker = async () => {
+    while (failure === null && next < items.length) {
+      const item = items[next++]
+      try {
+        await work(item)
+      } catch (err) {
+        if (failure === null) failure = { err }
+      }
+    }
+  }
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker))
+  if (failure) throw failure.err
+}
+
 const trimSlashes = path => String(path ?? '').replace(/^\/+|\/+$/g, '')
 
 // ---- errors ------------------------------------------------------------------
@@ -144,9 +173,10 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
     }
   }
 
-  async function send (method, path, { body, cache } = {}) {
+  async function send (method, path, { body, cache, ifNoneMatch } = {}) {
     const s = current()
     const headers = { Accept: 'application/vnd.github+json', 'X-GitHub-Api-Version': GITHUB_API_VERSION }
+    if (ifNoneMatch) headers['If-None-Match'] = ifNoneMatch
     if (s.token) headers.Authorization = `Bearer ${s.token}`
     const init = { method, headers }
     if (cache) init.cache = cache
@@ -193,7 +223,32 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   const headRef = () => `${repoPath()}/git/ref/heads/${encodePath(current().branch)}`
   const headRefs = () => `${repoPath()}/git/refs/heads/${encodePath(current().branch)}`
 
-  const readContents = path => noStore('GET', contentsPath(path) + refQuery(), { absent: null })
+  // Reads answered before are asked again with their ETag: an unchanged
+  // answer comes back as a 304, which costs nothing of GitHub's rate limit.
+  // Our own writes drop them all, so what we just committed is read afresh.
+  const validators = new Map()
+  const forgetValidators = () => validators.clear()
+  // Dropped once the write has settled, as a read made while it ran may hold the old state.
+  const afterWrite = async pending => {
+    forgetValidators()
+    try { return await pending } finally { forgetValidators() }
+  }
+
+  async function conditionalRead (path) {
+    const key = current().apiBase + path + '\n' + current().token
+    const known = validators.get(key)
+    const res = await send('GET', path, { cache: 'no-store', ifNoneMatch: known?.etag })
+    if (res.status === 304 && known) return JSON.parse(known.text)
+    if (res.status === 404) { validators.delete(key); return null }
+    if (!res.ok) throw await errorFromResponse(res)
+    const json = await readJson(res)
+    const etag = headerOf(res, 'etag')
+    if (etag) validators.set(key, { etag, text: JSON.stringify(json) })
+    else validators.delete(key)
+    return json
+  }
+
+  const readContents = path => conditionalRead(contentsPath(path) + refQuery())
 
   // Files over GitHub's inline limit come back with empty content and encoding
   // "none"; their data is read from the blob instead.
@@ -224,7 +279,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   async function putContents (path, b64, message, sha) {
     const body = { message, content: b64, branch: current().branch }
     if (sha) body.sha = sha
-    const json = await call('PUT', contentsPath(path), { body })
+    const json = await afterWrite(call('PUT', contentsPath(path), { body }))
     return { commit: json?.commit?.sha ?? null }
   }
 
@@ -232,7 +287,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   const putBinaryB64 = (path, b64, message, sha) => putContents(path, stripSpace(b64), message, sha)
 
   async function deleteFile (path, message, sha) {
-    await call('DELETE', contentsPath(path), { body: { message, branch: current().branch, sha } })
+    await afterWrite(call('DELETE', contentsPath(path), { body: { message, branch: current().branch, sha } }))
     return true
   }
 
@@ -246,7 +301,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
     const ref = await noStore('GET', headRef())
     const head = ref?.object?.sha
     if (!head) return []
-    const tree = await noStore('GET', `${repoPath()}/git/trees/${encodeURIComponent(head)}?recursive=1`)
+    const tree = await conditionalRead(`${repoPath()}/git/trees/${encodeURIComponent(head)}?recursive=1`)
     if (!Array.isArray(tree?.tree)) return []
     const p = trimSlashes(prefix)
     const start = p ? p + '/' : ''
@@ -255,23 +310,37 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
       .map(e => ({ path: e.path, size: Number(e.size) || 0 }))
   }
 
-  async function blobEntry (change) {
+  // Small text files ride inside the tree request (GitHub writes their blob
+  // itself), so they cost no request of their own; larger ones and binary data
+  // become blobs first.
+  function treeEntry (change) {
     const path = change.path
-    if (change.delete === true) return { path, mode: '100644', type: 'blob', sha: null }
+    if (change.delete === true) return { entry: { path, mode: '100644', type: 'blob', sha: null } }
     let blob
     if (change.base64 !== undefined && change.base64 !== null) blob = { content: stripSpace(change.base64), encoding: 'base64' }
     else if (typeof change.content === 'string') blob = { content: change.content, encoding: 'utf-8' }
     // A change without data would commit an empty file over the real one.
     else throw makeError({ status: 400, code: 'BAD_CHANGE', message: `Nothing to write for ${path}: a change needs content, base64 or delete.` })
-    const json = await noStore('POST', `${repoPath()}/git/blobs`, { body: blob })
-    return { path, mode: '100644', type: 'blob', sha: json.sha }
+    if (blob.encoding === 'utf-8' && utf8Length(blob.content) <= INLINE_TEXT_BYTES) {
+      return { entry: { path, mode: '100644', type: 'blob', content: blob.content } }
+    }
+    return { entry: { path, mode: '100644', type: 'blob', sha: null }, blob }
   }
 
-  async function commitAttempt (entries, message) {
+  async function makeBlob (blob) {
+    const json = await noStore('POST', `${repoPath()}/git/blobs`, { body: blob })
+    return json.sha
+  }
+
+  async function readHead () {
     const ref = await noStore('GET', headRef())
     const head = ref?.object?.sha
     const commit = await noStore('GET', `${repoPath()}/git/commits/${encodeURIComponent(head)}`)
-    const tree = await noStore('POST', `${repoPath()}/git/trees`, { body: { base_tree: commit?.tree?.sha, tree: entries } })
+    return { head, baseTree: commit?.tree?.sha }
+  }
+
+  async function commitAttempt ({ head, baseTree }, entries, message) {
+    const tree = await noStore('POST', `${repoPath()}/git/trees`, { body: { base_tree: baseTree, tree: entries } })
     const made = await noStore('POST', `${repoPath()}/git/commits`, { body: { message, tree: tree.sha, parents: [head] } })
     // No force flag: GitHub refuses anything but a fast-forward, so a writer
     // who moved the branch meanwhile is never overwritten.
@@ -284,13 +353,23 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
     if (!Array.isArray(changes) || changes.length === 0) {
       throw makeError({ status: 400, code: 'BAD_CHANGE', message: 'Nothing to commit.' })
     }
-    const entries = []
-    for (const change of changes) entries.push(await blobEntry(change))
+    const planned = changes.map(treeEntry)
+    return afterWrite(commitPlanned(planned, message))
+  }
+
+  async function commitPlanned (planned, message) {
+    const needBlobs = planned.filter(p => p.blob)
+    // The head is read while the blobs upload: neither needs the other, and
+    // the non-forced branch update still refuses a head that moved meanwhile.
+    const headRead = readHead()
+    headRead.catch(() => {})
+    await eachBounded(needBlobs, BLOB_CONCURRENCY, async p => { p.entry.sha = await makeBlob(p.blob) })
+    const entries = planned.map(p => p.entry)
     try {
-      return await commitAttempt(entries, message)
+      return await commitAttempt(await headRead, entries, message)
     } catch (err) {
       if (!isFastForwardConflict(err)) throw err
-      return commitAttempt(entries, message)
+      return commitAttempt(await readHead(), entries, message)
     }
   }
 
@@ -382,7 +461,7 @@ export function makeGithub (settings = {}, request = (...args) => globalThis.fet
   }
 
   return {
-    getFile, putFile, putBinaryB64, deleteFile, listDir, getBinary, listTree, commitMany,
+    getFile, putFile, putBinaryB64, deleteFile, listDir, getBinary, listTree, commitMany, forgetValidators,
     listRepos, whoami, checkRepo, generateFromTemplate, enablePages, setPagesDomain, getPages, repo
   }
 }

@@ -192,13 +192,25 @@ export function makePosts (gh, { now = () => new Date(), localSlugs = async () =
   /** A free slug for a title; `untitled` when the title is empty. */
   const suggestSlug = title => uniqueSlug(text(title).trim() ? slugify(title) : 'untitled')
 
+  // List rows by post file, kept with the file's sha: a file whose sha is
+  // unchanged is not read again, so a list costs one folder read when no post
+  // changed (and that read is a free 304).
+  const rowCache = new Map()
+
   /** The post list rows, newest date first. */
   async function listPosts () {
     const entries = (await gh.listDir(BLOG_DIR)).filter(isPostEntry)
     const rows = await mapLimit(entries, READERS, async entry => {
+      const known = rowCache.get(entry.path)
+      if (known && entry.sha && known.sha === entry.sha) return structuredClone(known.row)
       const file = await gh.getFile(entry.path)
-      return file ? listRow(entry.name, parse(normaliseLineEnds(file.content))) : null
+      if (!file) return null
+      const row = listRow(entry.name, parse(normaliseLineEnds(file.content)))
+      rowCache.set(entry.path, { sha: file.sha, row: structuredClone(row) })
+      return row
     })
+    const listed = new Set(entries.map(e => e.path))
+    for (const path of rowCache.keys()) if (!listed.has(path)) rowCache.delete(path)
     return rows.filter(Boolean).sort(byDateDescending)
   }
 
