@@ -74,7 +74,9 @@ export function maybeAutoformat (e, block, editable) {
   repaintChanged([block.id])
   selectBlock(block.id)
   markDirty()
-  setTimeout(() => focusConverted(block), 0)
+  // At once, in this key's handler: keys typed before a later turn would land
+  // on the card just removed and be lost.
+  focusConverted(block)
   return true
 }
 

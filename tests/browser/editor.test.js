@@ -304,6 +304,13 @@ test('type-to-convert at the start of a text block', async t => {
     await t.test(c.title, async () => assert.deepEqual(await typeInto(c.html, c.keys), c.expect))
   }
 
+  await t.test('words typed straight on after the Space go into the new heading, none lost', async () => {
+    await typeInto('', ['#'])
+    // One string, sent key after key with no pause, as a quick typist does.
+    await page.keyboard.type('A & <b> 🎉')
+    assert.deepEqual((await state(page)).blocks[0], { id: 't1', type: 'heading', level: 2, text: 'A & <b> 🎉' })
+  })
+
   await t.test('"####" and Space stay text; "---" before other words stays text', async () => {
     assert.equal((await typeInto('', ['####'])).type, 'text')
     assert.equal((await typeInto('words', ['---'])).type, 'text')
