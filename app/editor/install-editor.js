@@ -7,18 +7,14 @@ import { importMarkdownText } from './markdown-editing.js'
 import { bulkAddImageBlocks } from './bulk-images.js'
 import { installFormatBar } from './format-bar.js'
 import { installPreviewSheet, doPreview, closePreviewSheet } from './live-preview.js'
-import { fnOf, provideAll } from '../page-registry.js'
+import { call, provideAll } from '../page-registry.js'
 import { installTextEditors } from './text/install-text-editors.js'
 import { installPicker } from './picker/install-picker.js'
 import { installFocus } from './focus/install-focus.js'
 import { installPalette } from './palette/install-palette.js'
 
-// Without the block picker, an insertion divider adds a paragraph there.
-function insertAt (index) {
-  const open = fnOf('openPicker')
-  if (open) open(index)
-  else addBlock('text', index)
-}
+// An insertion divider opens the block picker for its place.
+const insertAt = index => call('openPicker', [index])
 
 /** Install the editor over `win` (call once, after the page markup exists). */
 export function installEditor (win = window) {

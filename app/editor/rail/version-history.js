@@ -26,8 +26,7 @@ const versionsPath = slug => `/posts/${encodeURIComponent(slug)}/versions`
  * History over {win, editor (the page state), api, toast, showError,
  * brixConfirm, brixPrompt, setBusy, relTime, metaFromData, markDirty,
  * renderBlocks, reserveSlug() → slug or null, loadEditorSettings(),
- * publishMeta() (the meta in its publish form; absent until publishing
- * lands, when the editor meta record is stored as it is)}.
+ * publishMeta() (the meta in its publish form)}.
  */
 export function makeVersionHistory (deps) {
   const { win, editor, api, toast } = deps
@@ -38,7 +37,7 @@ export function makeVersionHistory (deps) {
   // The publish form carries no date; the post's own date rides along, so a
   // restore can never move a published post to another day.
   function metaForSnapshot () {
-    const meta = typeof deps.publishMeta === 'function' ? deps.publishMeta() : structuredClone(editor.meta)
+    const meta = deps.publishMeta()
     if (editor.meta?.date !== undefined && meta.date === undefined) meta.date = editor.meta.date
     return meta
   }

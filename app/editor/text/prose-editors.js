@@ -30,8 +30,7 @@ const keepClicks = el => {
  * The editors over `deps`: {doc, markDirty, sanitiseHtml, renumber() (the
  * citation markers across the post), onKeydown(e, block, editable) (the
  * type-to-convert handler), onPaste(e, block, editable) (the Markdown paste
- * handler), wireSlash(editable, block) (the slash menu, absent until it
- * lands), quoteLibrary() → open(block) or null}. Returns {heading, text,
+ * handler), wireSlash(editable, block) (the slash menu), quoteLibrary() → open(block) or null}. Returns {heading, text,
  * quote, divider, raw}, each (block) → element.
  */
 export function makeProseEditors (deps) {
